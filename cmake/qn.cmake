@@ -1,0 +1,51 @@
+# Project-wide compile rules and the small helpers every subsystem uses.
+
+# Several results must match bit for bit: no contraction, no fast math.
+add_compile_options(-Wall -Wextra -ffp-contract=off -fno-fast-math)
+
+if(QN_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
+                      -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+  add_compile_definitions(QN_SANITIZE=1)
+endif()
+
+# Adds every immediate child folder of the current source folder that has a
+# CMakeLists.txt, in name order, so subsystems plug in without a shared list.
+function(qn_add_children)
+  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
+       ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT children)
+  foreach(child IN LISTS children)
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child}
+       AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
+
+# qn_test(NAME name SOURCES ... LIBS ... [LABELS ...] [ARGS ...])
+# One GoogleTest binary registered as one CTest test of the same name.
+# Tests without a label are unit tests; label slow or windowed ones.
+function(qn_test)
+  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;LABELS;ARGS" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock
+                        Threads::Threads)
+  add_test(NAME ${T_NAME} COMMAND ${T_NAME} ${T_ARGS}
+           WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
+  if(T_LABELS)
+    set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}")
+  else()
+    set_tests_properties(${T_NAME} PROPERTIES LABELS unit)
+  endif()
+endfunction()
+
+# qn_bench(NAME name SOURCES ... LIBS ...)
+function(qn_bench)
+  cmake_parse_arguments(B "" "NAME" "SOURCES;LIBS" ${ARGN})
+  add_executable(${B_NAME} ${B_SOURCES})
+  target_link_libraries(${B_NAME} PRIVATE ${B_LIBS} benchmark::benchmark Threads::Threads)
+endfunction()
+
+find_package(Threads REQUIRED)

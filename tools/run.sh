@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Sets up, builds and starts the program; arguments go to the program.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+bash tools/setup.sh
+build=${QN_BUILD_DIR:-build/release}
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake --build "$build" -j "$(nproc)"
+if [ ! -x "$build/quorren" ]; then
+  echo "run: the program itself is not built yet (the host application has not landed)." >&2
+  exit 1
+fi
+exec "$build/quorren" "$@"
