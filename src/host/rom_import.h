@@ -1,0 +1,24 @@
+#pragma once
+// The first-start dialogue that asks for the arcade set and keeps a copy of it
+// in the data folder's roms/ folder.
+
+#include <functional>
+#include <string>
+
+#include "file_dialog.h"
+#include "member_table.h"
+#include "regions.h"
+
+// The few system services the dialogue needs; the host binds them to SDL.
+struct import_dialogue {
+    std::function<void()> init_video;  // result not needed: a box that can't show ends the dialogue
+    // An information box titled "Quorren"; false when it cannot be shown.
+    std::function<bool(const std::string& text)> show_info;
+    // The open-file dialog for one zip, waited for.
+    std::function<file_pick_result()> pick_zip;
+};
+
+// True when the regions were filled from the archives in data_dir + "/roms";
+// false when the dialogue ended without a set.
+bool import_rom_set(const std::string& data_dir, torvik_regions& out,
+                    const rom_member_table& table, const import_dialogue& ui);
