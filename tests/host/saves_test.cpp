@@ -1,0 +1,111 @@
+#include "save_files.h"
+
+#include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include "host_test_files.h"
+
+namespace {
+
+TEST(saves_read, taken_only_at_the_exact_size_and_a_wrong_size_is_kept_aside)
+{
+    scratch_dir dir;
+    for (std::size_t size : {127u, 128u, 129u}) {
+        const std::string path = dir / ("eeprom_" + std::to_string(size) + ".sav");
+        const std::vector<std::uint8_t> image = pattern_bytes(size, static_cast<std::uint32_t>(size));
+        write_bytes(path, image);
+        std::vector<std::uint8_t> dest(128, 0xAA);
+        read_save_file(path, dest.data(), dest.size());
+        if (size == 128) {
+            EXPECT_EQ(dest, image);
+            EXPECT_TRUE(exists(path));
+            EXPECT_FALSE(exists(path + ".bad"));
+        } else {
+            EXPECT_EQ(dest, std::vector<std::uint8_t>(128, 0xAA)) << size;
+            // The next save would replace it: the user's file survives as .bad.
+            EXPECT_FALSE(exists(path)) << size;
+            EXPECT_EQ(read_bytes(path + ".bad"), image) << size;
+        }
+    }
+}
+
+TEST(saves_read, absent_file_or_folder_changes_nothing)
+{
+    scratch_dir dir;
+    std::vector<std::uint8_t> dest(128, 0x55);
+    read_save_file(dir / "nvram.sav", dest.data(), dest.size());
+    EXPECT_FALSE(exists(dir / "nvram.sav.bad"));
+    std::filesystem::create_directory(dir / "eeprom.sav");
+    read_save_file(dir / "eeprom.sav", dest.data(), dest.size());
+    EXPECT_EQ(dest, std::vector<std::uint8_t>(128, 0x55));
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "eeprom.sav"));
+    EXPECT_FALSE(exists(dir / "eeprom.sav.bad"));
+}
+
+TEST(saves_write, replaces_the_target_and_leaves_no_tmp)
+{
+    scratch_dir dir;
+    const std::string path = dir / "nvram.sav";
+    write_text(path, "old contents");
+    const std::vector<std::uint8_t> image = pattern_bytes(0x4000, 7);
+    save_file_atomically(path, image.data(), image.size());
+    EXPECT_EQ(read_bytes(path), image);
+    EXPECT_FALSE(exists(path + ".tmp"));
+}
+
+TEST(saves_write, an_unopenable_tmp_leaves_the_target)
+{
+    scratch_dir dir;
+    const std::string path = dir / "nvram.sav";
+    write_text(path, "old");
+    std::filesystem::create_directory(path + ".tmp");
+    const std::vector<std::uint8_t> image = pattern_bytes(64, 3);
+    save_file_atomically(path, image.data(), image.size());
+    EXPECT_EQ(read_text(path), "old");
+
+    save_file_atomically(dir / "absent/nvram.sav", image.data(), image.size());
+    EXPECT_FALSE(exists(dir / "absent"));
+}
+
+TEST(saves_write, an_unwritable_folder_leaves_the_target)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes into read-only folders";
+    scratch_dir dir;
+    const std::string folder = dir / "ro";
+    std::filesystem::create_directory(folder);
+    write_text(folder + "/eeprom.sav", "old");
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_read |
+                                             std::filesystem::perms::owner_exec);
+    const std::vector<std::uint8_t> image = pattern_bytes(128, 9);
+    save_file_atomically(folder + "/eeprom.sav", image.data(), image.size());
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+    EXPECT_EQ(read_text(folder + "/eeprom.sav"), "old");
+    EXPECT_FALSE(exists(folder + "/eeprom.sav.tmp"));
+}
+
+// A file-size limit makes the data write (large image) or the flush at close
+// (small image, still in the stdio buffer) fail part way, even for root.
+TEST(saves_write, a_write_that_fails_part_way_leaves_the_target_and_no_tmp)
+{
+    scratch_dir dir;
+    const std::string path = dir / "nvram.sav";
+    write_text(path, "old");
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+    for (std::size_t size : {std::size_t{100}, std::size_t{1} << 20}) {
+        rlimit small = saved;
+        small.rlim_cur = 32;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        const std::vector<std::uint8_t> image = pattern_bytes(size, 5);
+        save_file_atomically(path, image.data(), image.size());
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+        EXPECT_EQ(read_text(path), "old") << size;
+        EXPECT_FALSE(exists(path + ".tmp")) << size;
+    }
+    std::signal(SIGXFSZ, previous);
+}
+
+}  // namespace
