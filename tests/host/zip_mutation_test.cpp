@@ -50,7 +50,7 @@ TEST(zip_mutation, damaged_archives_are_refused_or_read_safely)
     const auto seeds = seed_archives(dir);
     std::mt19937 rng(20261213);
     int directories_read = 0, members_read = 0;
-    for (int round = 0; round < 4000; ++round) {
+    for (int round = 0; round < 20000; ++round) {
         zip_archive a;
         a.bytes = seeds[round % seeds.size()];
         mutate(a.bytes, rng);
@@ -65,6 +65,8 @@ TEST(zip_mutation, damaged_archives_are_refused_or_read_safely)
             }
         }
     }
+    RecordProperty("directories_read", directories_read);
+    RecordProperty("members_read", members_read);
     // Most single edits miss the structures, so both readers were exercised.
     EXPECT_GT(directories_read, 100);
     EXPECT_GT(members_read, 100);

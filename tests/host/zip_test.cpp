@@ -6,6 +6,14 @@
 
 namespace {
 
+std::size_t first_directory_record(const std::vector<std::uint8_t>& b)
+{
+    for (std::size_t at = 0; at + 4 <= b.size(); ++at)
+        if (le32(b, at) == 0x02014B50)
+            return at;
+    return std::string::npos;
+}
+
 std::uint32_t crc_of(const std::vector<std::uint8_t>& b)
 {
     return static_cast<std::uint32_t>(crc32(0L, b.data(), static_cast<uInt>(b.size())));
@@ -207,7 +215,7 @@ TEST_F(zip_fixture, damaged_members)
     };
     const auto directory_field = [](std::size_t field, std::uint32_t value) {
         return [field, value](std::vector<std::uint8_t>& b) {
-            const std::size_t record = directory_record_of(b, "noise.bin");
+            const std::size_t record = first_directory_record(b);
             ASSERT_NE(record, std::string::npos);
             put_le32(b, record + field, value);
         };
@@ -220,7 +228,12 @@ TEST_F(zip_fixture, damaged_members)
         {"other CRC in the directory", "-0", "noise.bin", directory_field(16, 0x12345678)},
         {"sizes differ for a stored member", "-0", "noise.bin", directory_field(20, 2999)},
         {"larger than 64 MB", "-0", "noise.bin", directory_field(24, 0x4000001)},
-        {"compressed size past the end", "-0", "noise.bin", directory_field(20, 0x7FFFFFFF)},
+        {"compressed size past the end", "-9", "text.bin", directory_field(20, 0x7FFFFFFF)},
+        {"compressed size one past the end", "-9", "text.bin", [](std::vector<std::uint8_t>& b) {
+             const std::size_t record = first_directory_record(b);
+             const std::size_t data = 30 + (b[26] | b[27] << 8) + (b[28] | b[29] << 8);
+             put_le32(b, record + 20, static_cast<std::uint32_t>(b.size() - data + 1));
+         }},
         {"local header past the end", "-0", "noise.bin", directory_field(42, 0xFFFFFFF0u)},
         {"local header not at the offset", "-0", "noise.bin", directory_field(42, 1)},
     };
