@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <sys/stat.h>
 
 #include "rom_set.h"
 #include "whole_file.h"
@@ -15,13 +16,12 @@ constexpr std::uint64_t no_size_limit = std::numeric_limits<std::uint64_t>::max(
 std::vector<std::uint8_t> read_rom_file(const std::string& path)
 {
     std::vector<std::uint8_t> bytes;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) {
         std::fprintf(stderr, "missing %s (run tools/romset.py on your qn.zip)\n", path.c_str());
         std::exit(1);
     }
-    std::fclose(f);
-    // A folder or a device opens too, but has no size to read it by.
+    // A folder, a FIFO or a device has no size to read it by.
     if (!read_whole_file(path, bytes, 0, no_size_limit)) {
         std::fprintf(stderr, "couldn't read %s as a ROM file (run tools/romset.py on your qn.zip)\n",
                      path.c_str());

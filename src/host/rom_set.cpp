@@ -106,24 +106,19 @@ void copy_into_region(std::vector<std::uint8_t>& region, std::size_t offset, int
             region[offset + 2 * k] = member[k];
         }
         return;
-    case 2:
+    case 2:    // 16-bit words into 32-bit slots
+    case 3: {  // 16-bit words byte-swapped
+        const std::size_t step = mode == 2 ? 4 : 2;
+        const std::size_t swap = mode == 3 ? 1 : 0;
         for (std::size_t k = 0; k < n / 2; ++k) {
             for (std::size_t j = 0; j < 2; ++j) {
-                if (offset + 4 * k + j >= end)
+                if (offset + step * k + j >= end)
                     return;
-                region[offset + 4 * k + j] = member[2 * k + j];
+                region[offset + step * k + j] = member[2 * k + (j ^ swap)];
             }
         }
         return;
-    case 3:
-        for (std::size_t k = 0; k < n / 2; ++k) {
-            for (std::size_t j = 0; j < 2; ++j) {
-                if (offset + 2 * k + j >= end)
-                    return;
-                region[offset + 2 * k + j] = member[2 * k + (1 - j)];
-            }
-        }
-        return;
+    }
     default:
         return;
     }

@@ -1,5 +1,6 @@
 #include "rom_set.h"
 
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include "host_test_files.h"
@@ -353,6 +354,9 @@ TEST(romset_loose, missing_or_unreadable_required_file_ends_with_code_1)
     EXPECT_EXIT(load_loose_rom_files(dir.path()), ::testing::ExitedWithCode(1),
                 "missing " + pcm2 + " \\(run tools/romset.py on your qn.zip\\)\n");
     std::filesystem::create_directory(pcm2);
+    EXPECT_EXIT(read_rom_file(pcm2), ::testing::ExitedWithCode(1), "couldn't read " + pcm2);
+    std::filesystem::remove(pcm2);
+    ASSERT_EQ(::mkfifo(pcm2.c_str(), 0600), 0);  // opening it would wait for a writer
     EXPECT_EXIT(read_rom_file(pcm2), ::testing::ExitedWithCode(1), "couldn't read " + pcm2);
     std::filesystem::remove(pcm2);
 

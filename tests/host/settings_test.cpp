@@ -155,19 +155,24 @@ TEST(settings_write, fifty_three_lines_that_read_back_the_same)
     for (std::string line; std::getline(text, line);)
         lines.push_back(line);
     ASSERT_EQ(lines.size(), 53u);
-    EXPECT_EQ(lines[0], "# Quorren settings (the in-game menu writes these)");
-    EXPECT_EQ(lines[1], "scale = 5");
-    EXPECT_EQ(lines[3], "fullscreen = 1");
-    EXPECT_EQ(lines[10], "antialiasing = 3");
-    EXPECT_EQ(lines[11], "p1_pad = auto");
-    EXPECT_EQ(lines[12], "p1_key_up = Up");
-    EXPECT_EQ(lines[17], "p1_key_punch = none");
-    EXPECT_EQ(lines[24], "p1_pad_guard = none");
-    EXPECT_EQ(lines[25], "p1_pad_punch = a");
-    EXPECT_EQ(lines[26], "p1_pad_kick = lefttrigger");
-    EXPECT_EQ(lines[30], "p1_pad_all_three = righttrigger");
-    EXPECT_EQ(lines[32], "p2_pad = none");
-    EXPECT_EQ(lines[33], "p2_key_up = Space");
+    const std::pair<std::size_t, const char*> expected[] = {
+        {0, "# Quorren settings (the in-game menu writes these)"},
+        {1, "scale = 5"},
+        {3, "fullscreen = 1"},
+        {10, "antialiasing = 3"},
+        {11, "p1_pad = auto"},
+        {12, "p1_key_up = Up"},
+        {17, "p1_key_punch = none"},
+        {24, "p1_pad_guard = none"},
+        {25, "p1_pad_punch = a"},
+        {26, "p1_pad_kick = lefttrigger"},
+        {30, "p1_pad_all_three = righttrigger"},
+        {32, "p2_pad = none"},
+        {33, "p2_key_up = Space"},
+        {52, "p2_pad_start = start"},
+    };
+    for (const auto& [index, line] : expected)
+        EXPECT_EQ(lines[index], line) << index;
 
     settings back = default_settings(16, false);
     read_settings(back, path);
