@@ -31,6 +31,16 @@ TEST(settings_defaults, scale_follows_cores_and_steam_deck_picks_its_screen)
     }
 }
 
+TEST(settings_defaults, steam_deck_variable_is_read_from_the_environment)
+{
+    ::setenv("SteamDeck", "1", 1);
+    const settings deck = default_settings();
+    ::unsetenv("SteamDeck");
+    EXPECT_EQ(deck.picture_shape, 2);
+    EXPECT_TRUE(deck.fullscreen);
+    EXPECT_FALSE(default_settings().fullscreen);
+}
+
 TEST(settings_defaults, bindings)
 {
     const settings s = default_settings(4, false);
