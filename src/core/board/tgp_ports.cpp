@@ -2,6 +2,9 @@
 // address and data ports and the FIFO port.
 #include "torvik.h"
 
+#include <algorithm>
+#include <iterator>
+
 void torvik::fifo_push(tgp_fifo& fifo, uint32_t word) {
     fifo.words.push_back(word);
     if (fifo.notify) fifo.notify();
@@ -13,6 +16,12 @@ void torvik::tgp_reset() {
     std::fill(tgp_ram.begin(), tgp_ram.end(), 0);
     tgp_in.words.clear();
     tgp_out.words.clear();
+    std::fill(std::begin(tgp_matrix), std::end(tgp_matrix), 0.0f);
+    tgp_matrix[0] = tgp_matrix[4] = tgp_matrix[8] = 1.0f;
+    tgp_stack_depth = 0;
+    tgp_acc = 0;
+    tgp_repeat = 0;
+    tgp_skip_target = tgp_skip_done = 0;
 }
 
 uint16_t torvik::tgp_read_address() const { return tgp_ram_address; }

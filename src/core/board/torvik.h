@@ -5,6 +5,7 @@
 #include "v60_cpu.h"
 #include "video/bitmap.h"
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -108,6 +109,96 @@ public:
     void tgp_write_fifo(int half, uint16_t data);
     static void fifo_push(tgp_fifo& fifo, uint32_t word);
 
+    // The high-level geometry functions, by function number.
+    uint32_t tgp_pop();
+    float tgp_pop_float();
+    void tgp_push(uint32_t word);
+    void tgp_push_float(float value);
+    static float tgp_angle_sin(uint32_t angle);
+    static float tgp_angle_cos(uint32_t angle);
+
+    void tgp_add();
+    void tgp_sub();
+    void tgp_mul();
+    void tgp_div();
+    void tgp_matrix_push();
+    void tgp_matrix_pop();
+    void tgp_matrix_write();
+    void tgp_stack_clear();
+    void tgp_matrix_mul();
+    void tgp_angle_of();
+    void tgp_table_base_set();
+    void tgp_sphere_set();
+    void tgp_angle_of_delta();
+    void tgp_matrix_identity();
+    void tgp_matrix_read();
+    void tgp_matrix_translate();
+    void tgp_matrix_scale();
+    void tgp_matrix_rotate_x();
+    void tgp_matrix_rotate_y();
+    void tgp_matrix_rotate_z();
+    void tgp_table_read_record();
+    void tgp_transform_point();
+    void tgp_sin();
+    void tgp_cos();
+    void tgp_mul_sin();
+    void tgp_mul_cos();
+    void tgp_distance3();
+    void tgp_acc_set();
+    void tgp_acc_get();
+    void tgp_acc_add();
+    void tgp_acc_sub();
+    void tgp_acc_mul();
+    void tgp_acc_div();
+    void tgp_zero_reply6();
+    void tgp_zero_reply4();
+    void tgp_table_read_centre();
+    void tgp_sqrt();
+    void tgp_sphere_distance();
+    void tgp_table_read_attribute();
+    void tgp_discard_12();
+    void tgp_minus_one_reply();
+    void tgp_ground_height();
+    void tgp_circle_set();
+    void tgp_circle_distance();
+    void tgp_distance2();
+    void tgp_polar_offset();
+    void tgp_closest_approach();
+    void tgp_slot_store();
+    void tgp_slot_load();
+    void tgp_slot_multiply();
+    void tgp_slot_read();
+    void tgp_matrix_identity_rotation();
+    void tgp_nop();
+    void tgp_matrix_read_translation();
+    void tgp_slots_to_ram();
+    void tgp_slots_from_ram();
+    void tgp_vec_address_set();
+    void tgp_box_test();
+    void tgp_repeat_set();
+    void tgp_discard_4();
+    void tgp_discard_1();
+    void tgp_discard_1b();
+    void tgp_slots_flatten_multiply();
+    void tgp_matrix_from_ram();
+    void tgp_matrix_translate_ram();
+    void tgp_skip_words();
+    void tgp_nop_b();
+    void tgp_random_values();
+    void tgp_box_set();
+    void tgp_translate_echo();
+    void tgp_vec_address_set_b();
+
+    using tgp_function = void (torvik::*)();
+    struct tgp_entry_t {
+        tgp_function function;  // null: the command word is dropped
+        int parameters;
+    };
+    static const std::array<tgp_entry_t, 0x68> tgp_functions;
+    // Most values one 0x64 call may push: its count comes from the game's
+    // data, and the output FIFO never needs more than this.
+    static constexpr uint32_t tgp_random_cap = 0x10000;
+
     // The game's EEPROM header (words 0 and 1). The arcade set's real value is
     // not known to this program; tests may set their own.
     static constexpr uint16_t eeprom_header[2] = {0x514E, 0x5345};
@@ -174,6 +265,23 @@ public:
     uint16_t tgp_data_latch[2] = {};
     uint32_t fifo_read_word = 0;
     uint32_t fifo_write_word = 0;
+
+    // High-level geometry state.
+    uint16_t tgp_vec_address = 0;
+    float tgp_matrix[12] = {};
+    float tgp_stack[32][12] = {};
+    int tgp_stack_depth = 0;
+    float tgp_slots[21][12] = {};
+    float tgp_acc = 0;
+    uint32_t tgp_repeat = 0;
+    uint32_t tgp_skip_target = 0;
+    uint32_t tgp_skip_done = 0;
+    uint32_t tgp_random = 1;
+    std::vector<uint32_t> tgp_table;
+    int32_t tgp_table_base = 0;
+    float tgp_sphere[4] = {};
+    float tgp_circle[3] = {};
+    float tgp_box[4] = {};
 
     // Sizes the memory map reads; shorter regions are padded to them.
     static constexpr size_t maincpu_size = 0x1800000;
