@@ -23,3 +23,6 @@ inline torvik::regions synthetic_regions() {
 }
 
 inline std::unique_ptr<torvik> make_board() { return std::make_unique<torvik>(synthetic_regions()); }
+
+// A board with empty regions (padded by the board itself): quick to make.
+inline std::unique_ptr<torvik> make_plain_board() { return std::make_unique<torvik>(torvik::regions{}); }

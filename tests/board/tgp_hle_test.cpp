@@ -18,7 +18,7 @@ uint32_t cmd(unsigned n) { return uint32_t(n) << 23; }
 const float nan_f = std::numeric_limits<float>::quiet_NaN();
 
 struct tgp_driver {
-    std::unique_ptr<torvik> b = make_board();
+    std::unique_ptr<torvik> b = make_plain_board();
     tgp_driver() { b->reset(); }
 
     void push(uint32_t w) {
