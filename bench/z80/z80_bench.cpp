@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -16,10 +17,13 @@ constexpr int lines_per_frame = 424;
 constexpr double line_us = 656 * 1e6 / 16e6;  // 41 us, 164 T-states
 constexpr double frame_seconds = 17.384e-3;
 
-// Seconds per iteration (one frame) over frame_seconds / 100.
-void report_share(benchmark::State& state) {
-    state.counters["frame_percent"] = benchmark::Counter(
-        frame_seconds / 100, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+using clock_type = std::chrono::steady_clock;
+
+// Host time per iteration (one frame) as a percentage of frame_seconds.
+void report_share(benchmark::State& state, clock_type::time_point start) {
+    std::chrono::duration<double> spent = clock_type::now() - start;
+    if (state.iterations() > 0)
+        state.counters["frame_percent"] = 100 * spent.count() / static_cast<double>(state.iterations()) / frame_seconds;
 }
 
 // A polling loop like an I/O board's: copy an input byte to shared RAM, read
@@ -47,11 +51,12 @@ void z80_frame_io_board(benchmark::State& state) {
     std::array<uint8_t, io_ram_size> io_ram{};
     io_board io(polling_program, io_ram.data());
     io.reset();
+    const auto start = clock_type::now();
     for (auto _ : state) {
         for (int line = 0; line < lines_per_frame; line++) io.run(line_us);
         benchmark::DoNotOptimize(io_ram[0]);
     }
-    report_share(state);
+    report_share(state, start);
 }
 BENCHMARK(z80_frame_io_board);
 
@@ -79,12 +84,13 @@ void z80_frame_core(benchmark::State& state) {
     cpu.m_read = [](void*, uint16_t a) { return ram[a]; };
     cpu.m_write = [](void*, uint16_t a, uint8_t v) { ram[a] = v; };
     const uint32_t frame_tstates = static_cast<uint32_t>(lines_per_frame * line_us * 4);
+    const auto start = clock_type::now();
     for (auto _ : state) {
         uint32_t start = cpu.m_cycles;
         while (cpu.m_cycles - start < frame_tstates) cpu.step();
         benchmark::DoNotOptimize(ram[0x9000]);
     }
-    report_share(state);
+    report_share(state, start);
 }
 BENCHMARK(z80_frame_core);
 
