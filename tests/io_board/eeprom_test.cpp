@@ -114,6 +114,12 @@ TEST_F(eeprom_fixture, read_gives_a_zero_then_the_word_then_ones) {
     for (int b = 15; b >= 0; b--) want.push_back((0x8C31 >> b) & 1);
     want.insert(want.end(), 4, 1);
     EXPECT_EQ(bits, want);
+    int zeros = 0;  // however long the read goes on, only 1s follow
+    for (int n = 0; n < 600; n++) {
+        ee.clock(0);
+        zeros += ee.data_out() == 0;
+    }
+    EXPECT_EQ(zeros, 0);
     EXPECT_EQ(io.eeprom.state, eeprom_93c46::reading);  // until CS drops
     ee.deselect();
     EXPECT_EQ(io.eeprom.state, eeprom_93c46::idle);

@@ -53,7 +53,7 @@ void eeprom_93c46::clock(u64 now) {
         // loaded with 1s so that they, not zeros, follow the word's last bit.
         if (count == 0) data = static_cast<u32>(words[address]) << 16 | 0xFFFF;
         else data = data << 1 | 1;
-        count++;
+        if (count != 0xFF) count++;  // a long read must not wrap back to reloading the word
         break;
     case writing:
         data = data << 1 | di;
