@@ -57,20 +57,14 @@ void eeprom_93c46::clock(u64 now) {
         break;
     case writing:
         data = data << 1 | di;
-        if (++count == 16) {
-            if (write_disabled) {
-                state = idle;
-                break;
-            }
+        if (++count == 16 && !refused()) {
             u16 value = data & 0xFFFF;
             if (all) {
                 for (u16& w : words) w &= value;
-                busy_until = now + all_time;
             } else {
                 words[address] = value;
-                busy_until = now + write_time;
             }
-            state = busy;
+            start_busy(now + (all ? all_time : write_time));
         }
         break;
     case idle:
@@ -95,13 +89,9 @@ void eeprom_93c46::run_command(u64 now) {
         state = reading;
         break;
     case 3:  // ERASE
-        if (write_disabled) {
-            state = idle;
-            break;
-        }
+        if (refused()) break;
         words[field] = 0xFFFF;
-        busy_until = now + erase_time;
-        state = busy;
+        start_busy(now + erase_time);
         break;
     default:
         switch (field >> 4) {
@@ -115,13 +105,9 @@ void eeprom_93c46::run_command(u64 now) {
             state = writing;
             break;
         case 2:  // ERAL
-            if (write_disabled) {
-                state = idle;
-                break;
-            }
+            if (refused()) break;
             write_all(0xFFFF);
-            busy_until = now + all_time;
-            state = busy;
+            start_busy(now + all_time);
             break;
         default:  // EWEN
             write_disabled = false;

@@ -46,6 +46,15 @@ public:
 
 private:
     void run_command(u64 now);
+    // A write operation while write-disabled goes back to idle without a change.
+    bool refused() {
+        if (write_disabled) state = idle;
+        return write_disabled;
+    }
+    void start_busy(u64 until) {
+        busy_until = until;
+        state = busy;
+    }
     void write_all(u16 value) {
         for (u16& w : words) w = value;
     }
