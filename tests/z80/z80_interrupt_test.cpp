@@ -256,4 +256,19 @@ TEST(z80_callbacks, ports_are_eight_bits_wide) {
     EXPECT_EQ(log.last_value, 0x00);
 }
 
+TEST(z80_flags, in_r_c_keeps_x_and_y) {
+    test_machine m({0xED, 0x40, 0xED, 0x70});  // IN B,(C); IN (C)
+    m.cpu.m_port_in = [](z80_cpu*, uint8_t port) { return static_cast<uint8_t>(port == 1 ? 0x00 : 0xA8); };
+    m.cpu.set_bc(0x0001);
+    m.cpu.set_standard_flags(0x28 | 0x01 | 0x12);  // Y, X, C, H, N
+    m.step();
+    EXPECT_EQ(m.cpu.m_b, 0x00);
+    EXPECT_EQ(m.cpu.standard_flags(), 0x28 | 0x40 | 0x04 | 0x01);  // Z and parity; H and N cleared
+    m.cpu.set_bc(0x0002);
+    m.cpu.set_standard_flags(0x00);
+    m.step();  // 0xA8: S, odd parity; X and Y stay clear though the byte has them
+    EXPECT_EQ(m.cpu.standard_flags(), 0x80);
+    EXPECT_EQ(m.cpu.m_b, 0x00);
+}
+
 }  // namespace

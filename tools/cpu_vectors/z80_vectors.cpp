@@ -30,6 +30,8 @@ struct exclusion {
 const exclusion exclusions[] = {
     {"37 3f dd_37 dd_3f fd_37 fd_3f", 0x28, "", false,
      "SCF and CCF take X and Y from A alone; the chip ORs in a hidden flag latch"},
+    {"ed_40 ed_48 ed_50 ed_58 ed_60 ed_68 ed_70 ed_78", 0x28, "", false,
+     "IN r,(C) keeps X and Y; the chip copies them from the byte read"},
     {"ed_a2 ed_a3 ed_aa ed_ab ed_b2 ed_b3 ed_ba ed_bb", 0xBF, "", false,
      "INI/IND/OUTI/OUTD and their repeats set Z from B, set N and keep the rest; the chip "
      "copies N from bit 7 of the byte and derives H, C and P/V from the transfer"},

@@ -23,10 +23,10 @@ void z80_cpu::execute_ed(u8 op) {
     }
     const int y = (op >> 3) & 7, z = op & 7, p = y >> 1, q = y & 1;
     switch (z) {
-    case 0: {  // IN r,(C); ED 70 sets the flags only
+    case 0: {  // IN r,(C); ED 70 sets the flags only. X and Y stay as they were.
         u8 v = port_read(m_c);
         m_wz = static_cast<u16>(bc() + 1);
-        m_f = static_cast<u8>((m_f & C) | szxyp[v]);
+        m_f = static_cast<u8>((m_f & (C | X | Y)) | (szxyp[v] & ~(X | Y)));
         if (y != 6) set_reg8(y, use_hl, v);
         break;
     }
