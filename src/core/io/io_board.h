@@ -41,6 +41,9 @@ public:
     bool inputs_off = false;
 
     io_board(const std::vector<u8>& ioboard, u8* io_ram);
+    // The Z80 holds a pointer to its board, so a copy would talk to the original.
+    io_board(const io_board&) = delete;
+    io_board& operator=(const io_board&) = delete;
 
     // After the main board has cleared the shared RAM. The EEPROM's words and
     // the work RAM keep their contents.
