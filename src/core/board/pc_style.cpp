@@ -49,7 +49,7 @@ int torvik::apply_pc_rom_patches() {
 bool torvik::apply_pc_eeprom_settings() {
     uint16_t words[64];
     if (z80_board) {
-        std::memcpy(words, z80_board->eeprom, sizeof words);
+        std::memcpy(words, z80_board->eeprom.words, sizeof words);
     } else {
         for (int i = 0; i < 64; i++) words[i] = uint16_t(io_ram[256 + 2 * i] << 8 | io_ram[257 + 2 * i]);
     }
@@ -67,7 +67,7 @@ bool torvik::apply_pc_eeprom_settings() {
     words[4] = uint16_t(crc << 8 | crc >> 8);
 
     if (z80_board) {
-        std::memcpy(z80_board->eeprom, words, sizeof words);
+        std::memcpy(z80_board->eeprom.words, words, sizeof words);
     } else {
         for (int i = 0; i < 64; i++) {
             io_ram[256 + 2 * i] = uint8_t(words[i] >> 8);
