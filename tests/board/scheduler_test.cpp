@@ -139,3 +139,29 @@ TEST(board_reset, restores_power_on_state_and_keeps_ram) {
     EXPECT_TRUE(b->game_started()) << "work RAM survives reset";
     EXPECT_EQ(b->cpu.m_reg[32], 0xFFFFF0u);
 }
+
+TEST(board_io_board, emulated_board_runs_each_line_and_shares_its_ram) {
+    torvik::regions r = synthetic_regions();
+    r.ioboard = {
+        0x3E, 0xFF, 0x32, 0x08, 0x80,  // direction: every port reads its input
+        0x3A, 0x01, 0x80,              // loop: A = port 1 (system inputs)
+        0x32, 0x0A, 0x80,              // data register = A
+        0x3E, 0x75, 0x32, 0x09, 0x80,  // command 0x75: shared[5] = data register
+        0x3A, 0x02, 0x80,              // A = port 2 (player 1)
+        0x32, 0x05, 0x80,              // port 5: the output byte
+        0x18, 0xED,                    // jr loop
+    };
+    torvik b(std::move(r));
+    ASSERT_TRUE(b.z80_board);
+    b.io_ram[100] = 0x77;
+    b.reset();
+    EXPECT_EQ(b.io_ram[100], 0) << "reset clears the shared RAM while the board is emulated";
+    b.native_run = [](int) {};
+    b.inputs[0] = 0x12;
+    b.inputs[1] = 0x34;
+    b.run_frame();
+    EXPECT_EQ(b.output, 0x34);
+    EXPECT_EQ(b.read16(0xC0000A), 0xFF12);
+    b.write8(0xC00100, 0x5A);  // the V60 side writes the shared RAM directly
+    EXPECT_EQ(b.io_ram[0x80], 0x5A);
+}
