@@ -1,0 +1,289 @@
+#pragma once
+// The emulated arcade board: memory map, interrupt controller, timers, sound
+// latch and the per-line frame scheduler. It is the V60's bus.
+#include "regions.h"
+#include "v60_cpu.h"
+#include "video/bitmap.h"
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class io_board;
+class tkaudio;
+
+class torvik final : public v60_bus {
+public:
+    using regions = torvik_regions;
+
+    // Tile and character RAM; the renderer decodes its tilemaps from them.
+    struct tile_state {
+        std::vector<uint16_t> char_ram;  // 0x40000 words at 0x780000
+        std::vector<uint16_t> tile_ram;  // 0x8000 words at 0x700000
+        bool dirty = true;
+    };
+
+    // A FIFO of 32-bit words between the V60 and the geometry processor.
+    struct tgp_fifo {
+        std::function<void()> notify;  // run after every push when set
+        std::deque<uint32_t> words;
+    };
+
+    class tgp_lle;  // the geometry processor's low-level driver
+
+    explicit torvik(regions&& r);
+    ~torvik() override;
+    torvik(const torvik&) = delete;
+    torvik& operator=(const torvik&) = delete;
+
+    // v60_bus
+    uint8_t read8(uint32_t address) override;
+    void write8(uint32_t address, uint8_t data) override;
+    uint16_t read16(uint32_t address) override;
+    void write16(uint32_t address, uint16_t data) override;
+    uint32_t read32(uint32_t address) override;
+    void write32(uint32_t address, uint32_t data) override;
+    uint8_t io_read8(uint32_t address) override;
+    void io_write8(uint32_t address, uint8_t data) override;
+    uint16_t io_read16(uint32_t address) override;
+    void io_write16(uint32_t address, uint16_t data) override;
+    uint32_t io_read32(uint32_t address) override;
+    void io_write32(uint32_t address, uint32_t data) override;
+
+    uint16_t read_mem16(uint32_t address);
+    void write_mem16(uint32_t address, uint16_t data, uint16_t mask);
+
+    // Interrupt controller and timers.
+    void raise_irq(int n);
+    int acknowledge_irq();
+    void run_timers(int cycles);
+
+    // Frame scheduler.
+    void reset();
+    void run_frame();
+
+    // Sound latch.
+    void write_sound_latch(uint8_t byte);
+    void update_sound_latch(int cycles);
+    uint8_t read_latch_data();
+    uint8_t latch_status() const;
+    void create_sound_board();
+    void create_io_board();
+    void set_audio_gains(float music, float effects);
+
+    // I/O board (emulated or the built-in replacement).
+    void run_io_board(int cycles);
+    uint8_t io_byte(unsigned p) const;
+    void write_io_byte(unsigned p, uint8_t byte);
+
+    // PC play style.
+    int apply_pc_rom_patches();
+    bool apply_pc_eeprom_settings();
+    bool game_started() const;
+
+    // Renderer entry points the board calls.
+    void video_start();
+    uint16_t read_list_control(int reg) const;
+    void write_list_control(int reg, uint16_t data, uint16_t mask);
+    void write_palette(int index, uint16_t data, uint16_t mask);
+    void swap_lists(int enable);
+    void screen_update(bitmap_rgb32& bitmap, const rectangle& clip);
+    void take_snapshot();
+
+    // Geometry processor ports (the low-level driver when `tgp` is set,
+    // the high-level functions otherwise).
+    void create_tgp_lle();
+    void reset_tgp_lle();
+    uint16_t tgp_lle_read(uint32_t address);
+    void tgp_lle_write(uint32_t address, uint16_t data, uint16_t mask);
+    void tgp_reset();
+    void tgp_dispatch();
+    uint16_t tgp_read_address() const;
+    void tgp_write_address(uint16_t data, uint16_t mask);
+    uint32_t tgp_read_data(int half);
+    void tgp_write_data(int half, uint16_t data, uint16_t mask);
+    uint32_t tgp_read_fifo(int half);
+    void tgp_write_fifo(int half, uint16_t data);
+    static void fifo_push(tgp_fifo& fifo, uint32_t word);
+
+    // The high-level geometry functions, by function number.
+    uint32_t tgp_pop();
+    float tgp_pop_float();
+    void tgp_push(uint32_t word);
+    void tgp_push_float(float value);
+    static float tgp_angle_sin(uint32_t angle);
+    static float tgp_angle_cos(uint32_t angle);
+
+    void tgp_add();
+    void tgp_sub();
+    void tgp_mul();
+    void tgp_div();
+    void tgp_matrix_push();
+    void tgp_matrix_pop();
+    void tgp_matrix_write();
+    void tgp_stack_clear();
+    void tgp_matrix_mul();
+    void tgp_angle_of();
+    void tgp_table_base_set();
+    void tgp_sphere_set();
+    void tgp_angle_of_delta();
+    void tgp_matrix_identity();
+    void tgp_matrix_read();
+    void tgp_matrix_translate();
+    void tgp_matrix_scale();
+    void tgp_matrix_rotate_x();
+    void tgp_matrix_rotate_y();
+    void tgp_matrix_rotate_z();
+    void tgp_table_read_record();
+    void tgp_transform_point();
+    void tgp_sin();
+    void tgp_cos();
+    void tgp_mul_sin();
+    void tgp_mul_cos();
+    void tgp_distance3();
+    void tgp_acc_set();
+    void tgp_acc_get();
+    void tgp_acc_add();
+    void tgp_acc_sub();
+    void tgp_acc_mul();
+    void tgp_acc_div();
+    void tgp_zero_reply6();
+    void tgp_zero_reply4();
+    void tgp_table_read_centre();
+    void tgp_sqrt();
+    void tgp_sphere_distance();
+    void tgp_table_read_attribute();
+    void tgp_discard_12();
+    void tgp_minus_one_reply();
+    void tgp_ground_height();
+    void tgp_circle_set();
+    void tgp_circle_distance();
+    void tgp_distance2();
+    void tgp_polar_offset();
+    void tgp_closest_approach();
+    void tgp_slot_store();
+    void tgp_slot_load();
+    void tgp_slot_multiply();
+    void tgp_slot_read();
+    void tgp_matrix_identity_rotation();
+    void tgp_nop();
+    void tgp_matrix_read_translation();
+    void tgp_slots_to_ram();
+    void tgp_slots_from_ram();
+    void tgp_vec_address_set();
+    void tgp_box_test();
+    void tgp_repeat_set();
+    void tgp_discard_4();
+    void tgp_discard_1();
+    void tgp_discard_1b();
+    void tgp_slots_flatten_multiply();
+    void tgp_matrix_from_ram();
+    void tgp_matrix_translate_ram();
+    void tgp_skip_words();
+    void tgp_nop_b();
+    void tgp_random_values();
+    void tgp_box_set();
+    void tgp_translate_echo();
+    void tgp_vec_address_set_b();
+
+    using tgp_function = void (torvik::*)();
+    struct tgp_entry_t {
+        tgp_function function;  // null: the command word is dropped
+        int parameters;
+    };
+    static const std::array<tgp_entry_t, 0x68> tgp_functions;
+    // Most values one 0x64 call may push: its count comes from the game's
+    // data, and the output FIFO never needs more than this.
+    static constexpr uint32_t tgp_random_cap = 0x10000;
+
+    // The game's EEPROM header (words 0 and 1). The arcade set's real value is
+    // not known to this program; tests may set their own.
+    static constexpr uint16_t eeprom_header[2] = {0x514E, 0x5345};
+
+    // Members, in the board's order.
+    std::function<void(uint32_t pc)> insn_hook;
+    std::function<void(int cycles)> native_run;
+    std::function<void(int line)> line_hook;
+    uint8_t io_ram[2048] = {};
+    uint8_t inputs[3] = {0xFF, 0xFF, 0xFF};
+    uint8_t output = 0;
+    std::vector<int16_t> samples;
+    regions rom;
+    v60_cpu cpu;
+    tile_state tiles;
+
+    // Renderer state.
+    bitmap_rgb32 screen;
+    int render_factor = 1;
+    bool drawing = true;
+    bool smoothing = false;
+    float aspect = 1.3333334f;
+    uint16_t list_control = 0;
+    uint16_t list_control2 = 0;
+    bool list_busy = false;
+
+    uint64_t frame_count = 0;
+    std::vector<uint8_t> backup_ram;
+    std::vector<uint8_t> work_ram;
+    std::vector<uint16_t> list_ram[2];
+    std::vector<uint16_t> palette_ram;
+    std::vector<uint16_t> xlat_ram;
+    uint16_t* list_data[2] = {};
+    uint16_t* palette_data = nullptr;
+    uint16_t* xlat_data = nullptr;
+    const uint8_t* polygons_data = nullptr;
+    const uint8_t* copro_tables_data = nullptr;
+    uint32_t bank_base = 0x1000000;
+    uint32_t rgb_palette[8192] = {};
+
+    int latch_waiting = -1;
+    int latch_transit = -1;
+    int latch_in = -1;
+    int transit_cycles = 0;
+    int in_spacing_cycles = 0;
+
+    std::unique_ptr<tkaudio> sound_board;
+    std::unique_ptr<io_board> z80_board;
+    uint8_t io_busy = 0;
+    int64_t io_busy_cycles = 0;
+    uint16_t timer_reload[2] = {};
+    uint16_t timer_shown[2] = {};
+    int64_t timer_cycles[2] = {};
+    uint16_t irq_register = 0;
+    uint8_t irq_pending = 0;
+    uint8_t irq_mask = 0xFF;
+    int irq_acked = 0;
+
+    std::unique_ptr<tgp_lle> tgp;
+    tgp_fifo tgp_in;
+    tgp_fifo tgp_out;
+    std::vector<uint32_t> tgp_ram;
+    uint16_t tgp_ram_address = 0;
+    uint16_t tgp_data_latch[2] = {};
+    uint32_t fifo_read_word = 0;
+    uint32_t fifo_write_word = 0;
+
+    // High-level geometry state.
+    uint16_t tgp_vec_address = 0;
+    float tgp_matrix[12] = {};
+    float tgp_stack[32][12] = {};
+    int tgp_stack_depth = 0;
+    float tgp_slots[21][12] = {};
+    float tgp_acc = 0;
+    uint32_t tgp_repeat = 0;
+    uint32_t tgp_skip_target = 0;
+    uint32_t tgp_skip_done = 0;
+    uint32_t tgp_random = 1;
+    std::vector<uint32_t> tgp_table;
+    int32_t tgp_table_base = 0;
+    float tgp_sphere[4] = {};
+    float tgp_circle[3] = {};
+    float tgp_box[4] = {};
+
+    // Sizes the memory map reads; shorter regions are padded to them.
+    static constexpr size_t maincpu_size = 0x1800000;
+    static constexpr size_t copro_tables_size = 0x40000;
+};
