@@ -295,7 +295,7 @@ TEST(multipcm_play, pan_sides) {
     } cases[] = {{0, true, true}, {7, false, true}, {8, false, false}, {9, true, false}, {3, true, true}};
     for (auto c : cases) {
         pcm_rig rig;
-    rig.constant();
+        rig.constant();
         rig.play(0, c.pan);
         rig.run(10);
         EXPECT_EQ(rig.left[9] != 0, c.left) << int(c.pan);
@@ -308,7 +308,7 @@ TEST(multipcm_play, key_off_stops_or_fades) {
         header_t h;
         h.release = release;
         pcm_rig rig;
-    rig.constant(h);
+        rig.constant(h);
         rig.play(0);
         rig.run(10);
         rig.reg(0, 4, 0x00);
