@@ -59,6 +59,11 @@ struct fm_rig {
         reg(ch / 3, uint8_t(0xB4 + ch % 3), 0xC0);
     }
 
+    void timer_a(int ta) {
+        reg(0, 0x24, uint8_t(ta >> 2));
+        reg(0, 0x25, uint8_t(ta & 3));
+    }
+
     void frequency(int ch, int fnum, int block) {
         reg(ch / 3, uint8_t(0xA4 + ch % 3), uint8_t(block << 3 | fnum >> 8));
         reg(ch / 3, uint8_t(0xA0 + ch % 3), uint8_t(fnum & 0xFF));

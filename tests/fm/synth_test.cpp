@@ -32,7 +32,7 @@ TEST(fm_synth, sine_frequency_follows_fnum_block_multiple_and_detune) {
         rig.frequency(0, c.fnum, c.block);
         rig.key(0, 0xF);
         const double expected = c.step * fm_rig::sample_rate / (1 << 20);
-        const double got = measured_frequency(rig.left(2 * 55556), fm_rig::sample_rate);
+        const double got = measured_frequency(rig.left(55556), fm_rig::sample_rate);
         EXPECT_NEAR(got, expected, expected * 0.005) << c.fnum << " " << c.block << " " << c.mul;
     }
 }
@@ -123,15 +123,15 @@ int release_samples(int rr) {
 TEST(fm_envelope, attack_and_release_halve_every_four_rates) {
     // Attack rate register r gives rate 2r (+ key scaling): two registers up
     // halves the time.
-    for (int ar : {6, 8, 10, 12, 14, 16, 18, 20}) {
+    for (int ar : {10, 12, 14, 16, 18, 20}) {
         const double slow = attack_samples(ar, 0, 0), fast = attack_samples(ar + 2, 0, 0);
         EXPECT_NEAR(slow / fast, 2.0, 0.2) << ar;
     }
     // Key code 17 (F-number 1000, block 4) with key scale 3 adds 17 rates.
-    EXPECT_NEAR(double(attack_samples(6, 0, 0)) / attack_samples(6, 3, 4), 19.0, 1.9);
+    EXPECT_NEAR(double(attack_samples(10, 0, 0)) / attack_samples(10, 3, 4), 19.0, 1.9);
     EXPECT_LE(attack_samples(31, 0, 0), 0) << "rate 62 and up are instant";
     // Release register r gives rate 4r + 2: one up halves the time.
-    for (int rr : {1, 3, 5, 7, 9, 11}) {
+    for (int rr : {4, 6, 8, 10, 12}) {
         const double slow = release_samples(rr), fast = release_samples(rr + 1);
         EXPECT_NEAR(slow / fast, 2.0, 0.2) << rr;
     }

@@ -26,8 +26,7 @@ TEST(fm_timers, periods_in_chip_clocks) {
     } cases[] = {{0, 0}, {1022, 255}, {1023, 200}, {512, 1}};
     for (auto c : cases) {
         fm_rig rig;
-        rig.reg(0, 0x24, uint8_t(c.ta >> 2));
-        rig.reg(0, 0x25, uint8_t(c.ta & 3));
+        rig.timer_a(c.ta);
         rig.reg(0, 0x26, uint8_t(c.tb));
         rig.reg(0, 0x27, 0x03);
         EXPECT_EQ(rig.host.timer[0], 144 * (1024 - c.ta)) << c.ta;
@@ -38,8 +37,7 @@ TEST(fm_timers, periods_in_chip_clocks) {
 
 TEST(fm_timers, flag_after_the_period_then_reload) {
     fm_rig rig;
-    rig.reg(0, 0x24, 0xFF); // TA 1022: 288 clocks, expires on the third sample
-    rig.reg(0, 0x25, 0x02);
+    rig.timer_a(1022); // 288 clocks: expires on the third sample
     rig.reg(0, 0x27, 0x05);
     for (int round = 0; round < 3; round++) {
         rig.sample();
@@ -89,8 +87,7 @@ TEST(fm_timers, csm_keys_channel_3_for_one_sample) {
     fm_rig rig;
     rig.patch(2, 7, {0, 127, 127, 127});
     rig.frequency(2, 1000, 4);
-    rig.reg(0, 0x24, 0xFF);
-    rig.reg(0, 0x25, 0x03); // TA 1023: every sample... after two
+    rig.timer_a(1023); // 144 clocks: expires on the second sample
     rig.reg(0, 0x27, 0x81);
     EXPECT_FALSE(rig.chip.channel(2).op[0].keyed);
     rig.sample();
@@ -105,8 +102,7 @@ TEST(fm_timers, csm_keys_channel_3_for_one_sample) {
     }
     // Without CSM mode the expiry keys nothing.
     fm_rig plain;
-    plain.reg(0, 0x24, 0xFF);
-    plain.reg(0, 0x25, 0x03);
+    plain.timer_a(1023);
     plain.reg(0, 0x27, 0x01);
     plain.sample();
     plain.sample();
@@ -115,8 +111,7 @@ TEST(fm_timers, csm_keys_channel_3_for_one_sample) {
 
 TEST(fm_timers, reset_keeps_host_countdowns_and_clears_flags) {
     fm_rig rig;
-    rig.reg(0, 0x24, 0xFF);
-    rig.reg(0, 0x25, 0x03);
+    rig.timer_a(1023);
     rig.reg(0, 0x27, 0x05);
     rig.sample();
     rig.sample();

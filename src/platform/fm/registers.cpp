@@ -97,7 +97,7 @@ void ym2612::write_register(uint32_t part, uint8_t reg, uint8_t data) {
 
     if (reg < 0xA0) {
         operator_t& op = ch.op[slot_to_operator[(reg >> 2) & 3]];
-        write_operator(ch, op, reg & 0xF0, data);
+        write_operator(op, reg & 0xF0, data);
         return;
     }
 
@@ -134,8 +134,7 @@ void ym2612::write_register(uint32_t part, uint8_t reg, uint8_t data) {
     }
 }
 
-void ym2612::write_operator(channel_t& ch, operator_t& op, uint8_t reg, uint8_t data) {
-    (void)ch;
+void ym2612::write_operator(operator_t& op, uint8_t reg, uint8_t data) {
     switch (reg) {
     case 0x30:
         op.detune = (data >> 4) & 7;

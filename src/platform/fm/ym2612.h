@@ -104,7 +104,7 @@ protected:
     static constexpr uint8_t slot_to_operator[4] = {0, 2, 1, 3};
 
     void write_register(uint32_t part, uint8_t reg, uint8_t data);
-    void write_operator(channel_t& ch, operator_t& op, uint8_t reg, uint8_t data);
+    void write_operator(operator_t& op, uint8_t reg, uint8_t data);
     void write_key_on(uint8_t data);
     void key_change(operator_t& op, uint32_t key_code);
     void csm_key_on();
