@@ -57,10 +57,11 @@ public:
         uint32_t flags = 0;
     };
 
-    // One ALU operation; `fn` is null for the operations the core lacks.
+    // One ALU operation: `pre` computes it into the latches, and is null for
+    // the operations the core lacks.
     struct alu_op_t {
         alu_kind kind;
-        alu_out_t (*fn)(const alu_in_t &in);
+        void (*pre)(mb86233_cpu &cpu);
     };
     static const alu_op_t alu_table[32];
 
@@ -156,3 +157,5 @@ private:
 
     uint32_t sub_bits(uint32_t w) const { return (w >> 18) & 7; }
 };
+
+#include "mb86233_address.h"

@@ -131,41 +131,61 @@ alu_out_t asr(const alu_in_t &in)
 alu_out_t iadd(const alu_in_t &in) { return int_result(in.a + in.d); }
 alu_out_t isub(const alu_in_t &in) { return int_result(in.d - in.a); }
 
+// The operation computed into the latches. One copy per operation, so the
+// operation inlines and its result goes straight to the latches.
+template <alu_out_t (*F)(const alu_in_t &)>
+void latch(mb86233_cpu &c)
+{
+    const alu_out_t out = F({c.m_a, c.m_b, c.m_d, c.m_p, c.m_shift, c.m_control});
+    c.m_alu_result = out.result;
+    c.m_alu_result2 = out.result2;
+    c.m_alu_mask = out.mask;
+    c.m_alu_flags = out.flags;
+}
+
+template <alu_out_t (*F)(const alu_in_t &)>
+constexpr mb86233_cpu::alu_op_t op(kind k)
+{
+    return {k, &latch<F>};
+}
+
+constexpr mb86233_cpu::alu_op_t missing = {kind::none, nullptr};
+
 } // namespace
 
 const mb86233_cpu::alu_op_t mb86233_cpu::alu_table[32] = {
-    {kind::none, nullptr},         // 0
-    {kind::integer, andd},         // 1  D & A
-    {kind::integer, ord},          // 2  D | A
-    {kind::integer, xord},         // 3  D ^ A
-    {kind::integer, notd},         // 4  ~D
-    {kind::compare, fcmp},         // 5  D - A, status only
-    {kind::floating, fadd_da},     // 6  D + A
-    {kind::floating, fsub_da},     // 7  D - A
-    {kind::product, fmul},         // 8  P = B * A
-    {kind::pair, fmac_add},        // 9  D = P + D, P = B * A
-    {kind::pair, fmac_sub},        // 10 D = D - P, P = B * A
-    {kind::floating, fabsd},       // 11 |D|
-    {kind::floating, fadd_pd},     // 12 P + D
-    {kind::pair, fmul_keep_p},     // 13 D = P, P = B * A
-    {kind::integer, itof},         // 14 int -> float
-    {kind::integer, ftoi},         // 15 float -> int
-    {kind::floating, fdiv},        // 16 D / A
-    {kind::floating, fneg},        // 17 -D
-    {kind::none, nullptr},         // 18
-    {kind::floating, fadd_ab},     // 19 A + B
-    {kind::floating, fsub_ba},     // 20 B - A
-    {kind::none, nullptr},         // 21
-    {kind::integer, lsr},          // 22
-    {kind::integer, lsl},          // 23
-    {kind::integer, asr},          // 24
-    {kind::integer, lsl},          // 25
-    {kind::integer, iadd},         // 26 A + D
-    {kind::integer, isub},         // 27 D - A
-    {kind::none, nullptr},         // 28
-    {kind::none, nullptr},         // 29
-    {kind::none, nullptr},         // 30
-    {kind::none, nullptr},         // 31
+    missing,                       // 0
+    op<andd>(kind::integer),       // 1  D & A
+    op<ord>(kind::integer),        // 2  D | A
+    op<xord>(kind::integer),       // 3  D ^ A
+    op<notd>(kind::integer),       // 4  ~D
+    op<fcmp>(kind::compare),       // 5  D - A, status only
+    op<fadd_da>(kind::floating),   // 6  D + A
+    op<fsub_da>(kind::floating),   // 7  D - A
+    op<fmul>(kind::product),       // 8  P = B * A
+    op<fmac_add>(kind::pair),      // 9  D = P + D, P = B * A
+    op<fmac_sub>(kind::pair),      // 10 D = D - P, P = B * A
+    op<fabsd>(kind::floating),     // 11 |D|
+    op<fadd_pd>(kind::floating),   // 12 P + D
+    op<fmul_keep_p>(kind::pair),   // 13 D = P, P = B * A
+    op<itof>(kind::integer),       // 14 int -> float
+    op<ftoi>(kind::integer),       // 15 float -> int
+    op<fdiv>(kind::floating),      // 16 D / A
+    op<fneg>(kind::floating),      // 17 -D
+    missing,                       // 18
+    op<fadd_ab>(kind::floating),   // 19 A + B
+    op<fsub_ba>(kind::floating),   // 20 B - A
+    missing,                       // 21
+    op<lsr>(kind::integer),        // 22
+    op<lsl>(kind::integer),        // 23
+    op<asr>(kind::integer),        // 24
+    op<lsl>(kind::integer),        // 25
+    op<iadd>(kind::integer),       // 26 A + D
+    op<isub>(kind::integer),       // 27 D - A
+    missing,                       // 28
+    missing,                       // 29
+    missing,                       // 30
+    missing,                       // 31
 };
 
 uint32_t mb86233_cpu::float_to_int(uint32_t value, uint16_t control)
@@ -197,16 +217,10 @@ void mb86233_cpu::alu_pre(uint32_t op)
 {
     const alu_op_t &entry = alu_table[op & 31];
     m_alu_kind = entry.kind;
-    if (!entry.fn) {
-        if (op != 0)
-            mb86233_log("unhandled alu pre %02x\n", op);
-        return;
-    }
-    const alu_out_t out = entry.fn({m_a, m_b, m_d, m_p, m_shift, m_control});
-    m_alu_result = out.result;
-    m_alu_result2 = out.result2;
-    m_alu_mask = out.mask;
-    m_alu_flags = out.flags;
+    if (entry.pre)
+        entry.pre(*this);
+    else if (op != 0)
+        mb86233_log("unhandled alu pre %02x\n", unsigned(op));
 }
 
 void mb86233_cpu::alu_post_int()

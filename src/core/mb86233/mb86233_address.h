@@ -6,9 +6,12 @@
 //                           10: (index & modulo) + base, 11: index & modulo
 // Post-modify (bit 8 set) steps the index register by the unit's default
 // increment, or by bits 0-4 as a signed number when bit 7 is also set.
-#include "mb86233.h"
+//
+// Included by mb86233.h: these run for almost every instruction and are
+// kept inline.
+#pragma once
 
-uint16_t mb86233_cpu::address(int unit, uint16_t f) const
+inline uint16_t mb86233_cpu::address(int unit, uint16_t f) const
 {
     const uint16_t base = m_ar[unit];
     const uint16_t index = m_ar[unit + 2];
@@ -32,7 +35,7 @@ uint16_t mb86233_cpu::address(int unit, uint16_t f) const
     }
 }
 
-void mb86233_cpu::post_modify(int unit, uint16_t f)
+inline void mb86233_cpu::post_modify(int unit, uint16_t f)
 {
     if (!(f & 0x100))
         return;
