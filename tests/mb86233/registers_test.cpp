@@ -252,4 +252,38 @@ TEST(mb86233_registers, control_word_and_unknown_types)
     EXPECT_EQ(rig.cpu.m_pc, 3);
 }
 
+// Every unimplemented form says what it skipped, with the instruction's
+// address, and only while MB86233_LOG is set.
+TEST(mb86233_registers, unimplemented_forms_log_their_line)
+{
+    struct row {
+        uint32_t word;
+        const char *line;
+    };
+    const row rows[] = {
+        {lab(alu::none, 5, 0, 0), "unhandled lab subop 5\n7\n"},
+        {mov(alu::none, 6, 0, 0), "unhandled ld/mov subop 6 (7)\n"},
+        {mov_reg(alu::none, 7, reg::a, 0), "unhandled ld/mov subop 7/7 (7)\n"},
+        {alu_op(21), "unhandled alu pre 15\n"},
+        {alu_op(alu::none, 6), "unimplemented opcode 0f/6 (7)\n"},
+        {branch(true, cond::always, 7, 0), "unimplemented branch subtype 7 (7)\n"},
+        {jump(9, 0x40), "unimplemented condition 9 (7)\n"},
+        {0x80000000, "unimplemented opcode type 20 (7)\n"},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.line);
+        mb86233_rig rig;
+        rig.bus.load({r.word}, 7);
+        rig.cpu.m_pc = 7;
+        CaptureStderr();
+        rig.run(1);
+        EXPECT_EQ(GetCapturedStderr(), "");
+        log_on on;
+        rig.cpu.m_pc = 7;
+        CaptureStderr();
+        rig.run(1);
+        EXPECT_EQ(GetCapturedStderr(), r.line);
+    }
+}
+
 } // namespace

@@ -30,11 +30,47 @@ void set_mantissa(uint32_t &r, uint32_t value)
     r = (r & exponent_bits) | ((value & 0x800000) << 8) | (value & 0x7FFFFF);
 }
 
+// A, B, D and P each take three numbers: the whole word, its exponent and
+// its mantissa.
+enum class part { whole, exponent, mantissa };
+
+struct float_view_t {
+    uint32_t *reg;
+    part what;
+};
+
+float_view_t float_view(mb86233_cpu &c, int number)
+{
+    auto at = [&](uint32_t &reg, int first) { return float_view_t{&reg, part(number - first)}; };
+    switch (number) {
+    case 16: case 17: case 18:
+        return at(c.m_a, 16);
+    case 19: case 20: case 21:
+        return at(c.m_b, 19);
+    case 25: case 26: case 27:
+        return at(c.m_d, 25);
+    case 28: case 29: case 30:
+        return at(c.m_p, 28);
+    default:
+        return {nullptr, part::whole};
+    }
+}
+
 } // namespace
 
 uint32_t mb86233_cpu::read_reg(int number)
 {
     number &= 63;
+    if (const float_view_t v = float_view(*this, number); v.reg) {
+        switch (v.what) {
+        case part::whole:
+            return *v.reg;
+        case part::exponent:
+            return exponent_of(*v.reg);
+        default:
+            return mantissa_of(*v.reg);
+        }
+    }
     switch (number) {
     case 0: case 1: case 2: case 3:
         return m_ar[number];
@@ -42,30 +78,6 @@ uint32_t mb86233_cpu::read_reg(int number)
         return m_c0;
     case 13:
         return m_c1;
-    case 16:
-        return m_a;
-    case 17:
-        return exponent_of(m_a);
-    case 18:
-        return mantissa_of(m_a);
-    case 19:
-        return m_b;
-    case 20:
-        return exponent_of(m_b);
-    case 21:
-        return mantissa_of(m_b);
-    case 25:
-        return m_d;
-    case 26:
-        return exponent_of(m_d);
-    case 27:
-        return mantissa_of(m_d);
-    case 28:
-        return m_p;
-    case 29:
-        return exponent_of(m_p);
-    case 30:
-        return mantissa_of(m_p);
     case 31:
         return m_shift;
     case 52:
@@ -81,6 +93,20 @@ uint32_t mb86233_cpu::read_reg(int number)
 void mb86233_cpu::write_reg(int number, uint32_t value)
 {
     number &= 63;
+    if (const float_view_t v = float_view(*this, number); v.reg) {
+        switch (v.what) {
+        case part::whole:
+            *v.reg = value;
+            break;
+        case part::exponent:
+            set_exponent(*v.reg, value);
+            break;
+        default:
+            set_mantissa(*v.reg, value);
+            break;
+        }
+        return;
+    }
     switch (number) {
     case 0: case 1: case 2: case 3:
         m_ar[number] = uint16_t(value);
@@ -107,42 +133,6 @@ void mb86233_cpu::write_reg(int number, uint32_t value)
         m_st = m_c1 == 1 ? (m_st | st_c1_done) : (m_st & ~st_c1_done);
         break;
     case 15:
-        break;
-    case 16:
-        m_a = value;
-        break;
-    case 17:
-        set_exponent(m_a, value);
-        break;
-    case 18:
-        set_mantissa(m_a, value);
-        break;
-    case 19:
-        m_b = value;
-        break;
-    case 20:
-        set_exponent(m_b, value);
-        break;
-    case 21:
-        set_mantissa(m_b, value);
-        break;
-    case 25:
-        m_d = value;
-        break;
-    case 26:
-        set_exponent(m_d, value);
-        break;
-    case 27:
-        set_mantissa(m_d, value);
-        break;
-    case 28:
-        m_p = value;
-        break;
-    case 29:
-        set_exponent(m_p, value);
-        break;
-    case 30:
-        set_mantissa(m_p, value);
         break;
     case 31:
         m_shift = uint8_t(value);
