@@ -1,6 +1,7 @@
 // Stall and restart on an empty input FIFO, and slices that never stall.
 #include <cstdint>
 #include <gtest/gtest.h>
+#include <deque>
 #include <tuple>
 
 #include "mb86233_asm.h"
@@ -187,6 +188,47 @@ TEST(mb86233_stall, stall_ends_the_slice_whatever_the_budget)
     EXPECT_EQ(c.m_budget, 999);
     EXPECT_EQ(c.m_pc, 0);
     EXPECT_FALSE(c.m_stalling);
+}
+
+// The way the board drives the core: a program that echoes each input word
+// plus one runs until it waits on the empty FIFO again, however many words
+// arrived since the last slice.
+TEST(mb86233_stall, echo_program_runs_until_its_fifo_runs_dry)
+{
+    mb86233_rig rig;
+    rig.bus.load({
+        lab(alu::none, lab_from::ram_port, indirect(ind::base_index, 0), direct(0)),  // A = input
+        load_reg(reg::d, 1),
+        alu_op(alu::iadd),                                                           // D = A + 1
+        mov_reg(alu::none, mov_reg_kind::reg_to_ram, reg::d, indirect(ind::base_index, 0)),
+        jump(cond::always, 0),
+    });
+    rig.cpu.m_ar[0] = mb86233_fake_bus::fifo_in_address;
+    rig.cpu.m_ar[1] = mb86233_fake_bus::fifo_out_address;
+
+    rig.run(100000);
+    EXPECT_TRUE(rig.cpu.m_stopped);
+    EXPECT_TRUE(rig.bus.fifo_out.empty());
+
+    rig.bus.fifo_in = {5};
+    rig.run(100000);
+    EXPECT_TRUE(rig.cpu.m_stopped);
+    EXPECT_EQ(rig.cpu.m_pc, 0);
+    EXPECT_EQ(rig.bus.fifo_out, (std::deque<uint32_t>{6}));
+
+    rig.bus.fifo_in = {0xFFFFFFFF, 41};
+    rig.run(100000);
+    EXPECT_TRUE(rig.cpu.m_stopped);
+    EXPECT_EQ(rig.bus.fifo_out, (std::deque<uint32_t>{6, 0, 42}));
+
+    // A slice too short to reach the FIFO again ends without a stall.
+    rig.bus.fifo_in = {7};
+    rig.run(3);
+    EXPECT_FALSE(rig.cpu.m_stopped);
+    EXPECT_EQ(rig.cpu.m_pc, 3);
+    rig.run(100000);
+    EXPECT_EQ(rig.bus.fifo_out.back(), 8u);
+    EXPECT_TRUE(rig.cpu.m_stopped);
 }
 
 } // namespace
