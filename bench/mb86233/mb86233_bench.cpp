@@ -5,7 +5,9 @@
 // Reported as instructions per second and as the share of the 17.384 ms
 // frame spent on 250,000 instructions: the processor's 16 MHz clock gives
 // about 278,000 cycles a frame, and 250,000 stands for a frame in which the
-// program is busy nine tenths of the time.
+// program is busy nine tenths of the time. frame_share is a plain fraction
+// (0.25 = a quarter of the frame); the library prints inverted rates with a
+// time suffix.
 #include <benchmark/benchmark.h>
 #include <bit>
 #include <cstdint>
