@@ -2,6 +2,7 @@
 #include "v60_fixture.h"
 
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -149,6 +150,25 @@ const memory_case memory_cases[] = {
 	{"[direct](X)", direct_deferred_indexed(3, 0x7000), 2, 6, 0x6614, 0x6600, 5, 0x6600, 5},
 };
 
+// What one decode must leave behind; m_amflag starts as amflag_before.
+struct outcome {
+	uint32_t result;
+	uint8_t amflag_before, amflag_after;
+	std::optional<uint32_t> bit_offset;
+};
+
+void check(decoder &d, int family, const memory_case &m, uint8_t size, const outcome &o)
+{
+	d.cpu.m_amflag = o.amflag_before;
+	EXPECT_EQ(d.decode(family, m.op, size), m.length);
+	EXPECT_EQ(d.cpu.m_amresult, o.result);
+	EXPECT_EQ(d.cpu.m_amflag, o.amflag_after);
+	if (o.bit_offset) {
+		EXPECT_EQ(d.cpu.m_ambitoffset, *o.bit_offset);
+	}
+	d.expect_next_is_register(m.length);
+}
+
 TEST(v60_addressing, memory_modes_in_all_five_families)
 {
 	for (const memory_case &m : memory_cases) {
@@ -157,22 +177,13 @@ TEST(v60_addressing, memory_modes_in_all_five_families)
 			SCOPED_TRACE("read");
 			decoder d;
 			d.place(m.op);  // the operand may read its own bytes
-			const uint32_t expected = d.memory(m.ea, m.size);
-			d.cpu.m_amflag = 0x5A;
-			EXPECT_EQ(d.decode(c::am_read, m.op, m.size), m.length);
-			EXPECT_EQ(d.cpu.m_amresult, expected);
-			EXPECT_EQ(d.cpu.m_amflag, 0x5A);
+			check(d, c::am_read, m, m.size, {d.memory(m.ea, m.size), 0x5A, 0x5A, {}});
 			EXPECT_TRUE(d.writes().empty());
-			d.expect_next_is_register(m.length);
 		}
 		{
 			SCOPED_TRACE("address");
 			decoder d;
-			d.cpu.m_amflag = 1;
-			EXPECT_EQ(d.decode(c::am_address, m.op, m.size), m.length);
-			EXPECT_EQ(d.cpu.m_amresult, m.ea);
-			EXPECT_EQ(d.cpu.m_amflag, 0);
-			d.expect_next_is_register(m.length);
+			check(d, c::am_address, m, m.size, {m.ea, 1, 0, {}});
 		}
 		{
 			SCOPED_TRACE("write");
@@ -181,34 +192,22 @@ TEST(v60_addressing, memory_modes_in_all_five_families)
 			d.cpu.m_amwrite16 = 0xA55A;
 			d.cpu.m_amwrite32 = 0xA55A5AA5;
 			d.cpu.m_amresult = 0x11111111;
-			EXPECT_EQ(d.decode(c::am_write, m.op, m.size), m.length);
+			check(d, c::am_write, m, m.size, {0x11111111, 0x5A, 0x5A, {}});
 			const v60_access::slot_t slot[] = {v60_access::write8, v60_access::write16, v60_access::write32};
 			const uint32_t value[] = {0xA5, 0xA55A, 0xA55A5AA5};
+			// The register operand after it was decoded too; it writes nothing.
 			EXPECT_EQ(d.writes(), (std::vector<v60_access>{{slot[m.size], m.ea & 0xFFFFFF, value[m.size]}}));
-			EXPECT_EQ(d.cpu.m_amresult, 0x11111111u);
-			d.expect_next_is_register(m.length);
 		}
 		{
 			SCOPED_TRACE("bit read");
 			decoder d;
 			d.place(m.op);
-			const uint32_t expected = d.memory(m.bit_a, 2);
-			d.cpu.m_amflag = 0x5A;
-			EXPECT_EQ(d.decode(c::am_bit_read, m.op, 11), m.length);
-			EXPECT_EQ(d.cpu.m_amresult, expected);
-			EXPECT_EQ(d.cpu.m_ambitoffset, m.bit_offset);
-			EXPECT_EQ(d.cpu.m_amflag, 0x5A);
-			d.expect_next_is_register(m.length);
+			check(d, c::am_bit_read, m, 11, {d.memory(m.bit_a, 2), 0x5A, 0x5A, m.bit_offset});
 		}
 		{
 			SCOPED_TRACE("bit address");
 			decoder d;
-			d.cpu.m_amflag = 1;
-			EXPECT_EQ(d.decode(c::am_bit_address, m.op, 10), m.length);
-			EXPECT_EQ(d.cpu.m_amresult, m.base);
-			EXPECT_EQ(d.cpu.m_ambitoffset, m.base_offset);
-			EXPECT_EQ(d.cpu.m_amflag, 0);
-			d.expect_next_is_register(m.length);
+			check(d, c::am_bit_address, m, 10, {m.base, 1, 0, m.base_offset});
 		}
 	}
 }

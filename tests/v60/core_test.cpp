@@ -318,3 +318,23 @@ TEST(v60_printers_death, checks_stop_in_every_build_type)
 }
 
 } // namespace
+
+namespace {
+
+TEST(v60_logging_bus, acts_on_the_core_from_inside_an_access)
+{
+	v60_logging_bus bus;
+	v60_cpu cpu(bus);
+	bus.attach(&cpu);
+	cpu.reset();
+	bus.add_trigger({v60_access::io_read32, 0x40, 1, 1, -1, 3});
+	cpu.m_io->read32(0x40);
+	EXPECT_EQ(cpu.m_stall, 1);
+	EXPECT_EQ(cpu.m_irq_line, 1);
+	EXPECT_EQ(cpu.m_icount, -3);
+	cpu.m_io->read32(0x44);  // another address: nothing more
+	EXPECT_EQ(cpu.m_icount, -3);
+	EXPECT_EQ(bus.log.size(), 2u);
+}
+
+} // namespace

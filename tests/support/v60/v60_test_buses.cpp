@@ -56,17 +56,30 @@ void v60_logging_bus::seen(v60_access::slot_t slot, uint32_t a, uint32_t d)
 		on_access(access);
 }
 
+uint32_t v60_logging_bus::fetch(v60_access::slot_t slot, uint32_t a, int bytes)
+{
+	const uint32_t d = get(slot >= v60_access::io_read8 ? m_io : m_mem, a, bytes);
+	seen(slot, a, d);
+	return d;
+}
+
+void v60_logging_bus::store(v60_access::slot_t slot, uint32_t a, uint32_t d, int bytes)
+{
+	set(slot >= v60_access::io_read8 ? m_io : m_mem, a, d, bytes);
+	seen(slot, a, d);
+}
+
 using s = v60_access;
 
-uint8_t v60_logging_bus::read8(uint32_t a) { uint32_t d = get(m_mem, a, 1); seen(s::read8, a, d); return uint8_t(d); }
-void v60_logging_bus::write8(uint32_t a, uint8_t d) { set(m_mem, a, d, 1); seen(s::write8, a, d); }
-uint16_t v60_logging_bus::read16(uint32_t a) { uint32_t d = get(m_mem, a, 2); seen(s::read16, a, d); return uint16_t(d); }
-void v60_logging_bus::write16(uint32_t a, uint16_t d) { set(m_mem, a, d, 2); seen(s::write16, a, d); }
-uint32_t v60_logging_bus::read32(uint32_t a) { uint32_t d = get(m_mem, a, 4); seen(s::read32, a, d); return d; }
-void v60_logging_bus::write32(uint32_t a, uint32_t d) { set(m_mem, a, d, 4); seen(s::write32, a, d); }
-uint8_t v60_logging_bus::io_read8(uint32_t a) { uint32_t d = get(m_io, a, 1); seen(s::io_read8, a, d); return uint8_t(d); }
-void v60_logging_bus::io_write8(uint32_t a, uint8_t d) { set(m_io, a, d, 1); seen(s::io_write8, a, d); }
-uint16_t v60_logging_bus::io_read16(uint32_t a) { uint32_t d = get(m_io, a, 2); seen(s::io_read16, a, d); return uint16_t(d); }
-void v60_logging_bus::io_write16(uint32_t a, uint16_t d) { set(m_io, a, d, 2); seen(s::io_write16, a, d); }
-uint32_t v60_logging_bus::io_read32(uint32_t a) { uint32_t d = get(m_io, a, 4); seen(s::io_read32, a, d); return d; }
-void v60_logging_bus::io_write32(uint32_t a, uint32_t d) { set(m_io, a, d, 4); seen(s::io_write32, a, d); }
+uint8_t v60_logging_bus::read8(uint32_t a) { return uint8_t(fetch(s::read8, a, 1)); }
+void v60_logging_bus::write8(uint32_t a, uint8_t d) { store(s::write8, a, d, 1); }
+uint16_t v60_logging_bus::read16(uint32_t a) { return uint16_t(fetch(s::read16, a, 2)); }
+void v60_logging_bus::write16(uint32_t a, uint16_t d) { store(s::write16, a, d, 2); }
+uint32_t v60_logging_bus::read32(uint32_t a) { return fetch(s::read32, a, 4); }
+void v60_logging_bus::write32(uint32_t a, uint32_t d) { store(s::write32, a, d, 4); }
+uint8_t v60_logging_bus::io_read8(uint32_t a) { return uint8_t(fetch(s::io_read8, a, 1)); }
+void v60_logging_bus::io_write8(uint32_t a, uint8_t d) { store(s::io_write8, a, d, 1); }
+uint16_t v60_logging_bus::io_read16(uint32_t a) { return uint16_t(fetch(s::io_read16, a, 2)); }
+void v60_logging_bus::io_write16(uint32_t a, uint16_t d) { store(s::io_write16, a, d, 2); }
+uint32_t v60_logging_bus::io_read32(uint32_t a) { return fetch(s::io_read32, a, 4); }
+void v60_logging_bus::io_write32(uint32_t a, uint32_t d) { store(s::io_write32, a, d, 4); }

@@ -100,6 +100,8 @@ public:
 	void io_write32(uint32_t a, uint32_t d) override;
 
 private:
+	uint32_t fetch(v60_access::slot_t slot, uint32_t a, int bytes);
+	void store(v60_access::slot_t slot, uint32_t a, uint32_t d, int bytes);
 	void seen(v60_access::slot_t slot, uint32_t a, uint32_t d);
 
 	v60_cpu *m_cpu;
