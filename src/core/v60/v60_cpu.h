@@ -214,6 +214,10 @@ public:
 	u32 unhandled_5f();
 
 	// ---- instruction handlers ----
+	// One member per instruction, named after its mnemonic. Those not written
+	// yet are defined in pending_<family>.cpp and stop exactly as an undefined
+	// byte of their table does; a handler's own file takes its line from there.
+	// Handlers that index m_reg with a decoded register number use operand_reg.
 	// Branches and control.
 	u32 op_halt(); u32 op_clrtlba(); u32 op_bsr(); u32 op_brk(); u32 op_brkv();
 	u32 op_rsr(); u32 op_trapfl(); u32 op_dispose();

@@ -1,0 +1,211 @@
+// V60 interpreter cost against the real-time budget: 34,768 instructions
+// (424 lines of 82) in each 17.384 ms frame, that is 500 ns an instruction.
+//
+// The spine runs only NOP so far, so the idle loop is a stream of NOPs rather
+// than a branch to itself, and the mixed case measures operand decodes, the
+// other half of an instruction's cost. The counter "budget_share" is the
+// measured time as a share of the time the same work has in real time.
+#include "v60_encoder.h"
+#include "v60_test_buses.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <vector>
+
+namespace {
+
+constexpr double frame_seconds = 17.384e-3;
+constexpr double instructions_per_frame = 34768;
+constexpr int line_cycles = 656;
+constexpr uint32_t code = 0x1000;
+
+// Shaped like the board: 16-bit handlers behind an address-range switch,
+// 8- and 32-bit accesses built from them, an extra cycle for I/O-area reads.
+class board_like_bus : public v60_bus {
+public:
+	board_like_bus() : m_rom(0x100000), m_ram(0x10000) {}
+
+	v60_cpu *cpu = nullptr;
+	std::vector<uint8_t> &rom() { return m_rom; }
+
+	uint8_t read8(uint32_t a) override { return uint8_t(read16(a & ~1u) >> ((a & 1) * 8)); }
+	void write8(uint32_t a, uint8_t d) override
+	{
+		const uint16_t old = read16(a & ~1u);
+		write16(a & ~1u, (a & 1) ? uint16_t((old & 0x00FF) | d << 8) : uint16_t((old & 0xFF00) | d));
+	}
+	uint16_t read16(uint32_t a) override
+	{
+		a &= 0xFFFFFE;
+		switch (a >> 20) {
+		case 0x0: return uint16_t(m_rom[a] | m_rom[a + 1] << 8);
+		case 0x5: return (a & 0xF0000) ? 0 : uint16_t(m_ram[a & 0xFFFF] | m_ram[(a & 0xFFFF) + 1] << 8);
+		case 0xC:
+			if (a < 0xC01000) {
+				*cpu->m_icount_ptr -= 1;
+				return 0xFFFF;
+			}
+			return 0;
+		default: return 0;
+		}
+	}
+	void write16(uint32_t a, uint16_t d) override
+	{
+		a &= 0xFFFFFE;
+		if ((a >> 16) == 0x50) {
+			m_ram[a & 0xFFFF] = uint8_t(d);
+			m_ram[(a & 0xFFFF) + 1] = uint8_t(d >> 8);
+		}
+	}
+	uint32_t read32(uint32_t a) override { return read16(a) | uint32_t(read16(a + 2)) << 16; }
+	void write32(uint32_t a, uint32_t d) override
+	{
+		write16(a, uint16_t(d));
+		write16(a + 2, uint16_t(d >> 16));
+	}
+	uint8_t io_read8(uint32_t a) override { return read8(a); }
+	void io_write8(uint32_t a, uint8_t d) override { write8(a, d); }
+	uint16_t io_read16(uint32_t a) override { return read16(a); }
+	void io_write16(uint32_t a, uint16_t d) override { write16(a, d); }
+	uint32_t io_read32(uint32_t a) override { return read32(a); }
+	void io_write32(uint32_t a, uint32_t d) override { write32(a, d); }
+
+private:
+	std::vector<uint8_t> m_rom;
+	std::vector<uint8_t> m_ram;
+};
+
+void set_cpu(v60_bus &, v60_cpu &) {}
+void set_cpu(board_like_bus &bus, v60_cpu &cpu) { bus.cpu = &cpu; }
+
+// Plain numbers: nanoseconds an instruction, and the share of the real-time
+// budget the same number of instructions would use.
+struct timer {
+	std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+
+	void report(benchmark::State &state, double instructions) const
+	{
+		const double seconds =
+			std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+		state.counters["ns_per_insn"] = seconds / instructions * 1e9;
+		state.counters["budget_share"] = seconds / (instructions / instructions_per_frame * frame_seconds);
+	}
+};
+
+template <class bus_t>
+void idle_line(benchmark::State &state, bus_t &bus)
+{
+	v60_cpu cpu(bus);
+	set_cpu(bus, cpu);
+	cpu.reset();
+	double instructions = 0;
+	const timer t;
+	for (auto _ : state) {
+		cpu.pc() = code;
+		cpu.run(line_cycles);
+		instructions += line_cycles / 8;
+	}
+	t.report(state, instructions);
+	benchmark::DoNotOptimize(cpu.m_reg[v60_cpu::reg_pc]);
+}
+
+void idle_nops_flat(benchmark::State &state)
+{
+	v60_flat_bus bus;
+	bus.load(code, std::vector<uint8_t>(0x1000, 0xCD));
+	idle_line(state, bus);
+}
+
+void idle_nops_board(benchmark::State &state)
+{
+	board_like_bus bus;
+	std::fill(bus.rom().begin() + code, bus.rom().begin() + code + 0x1000, 0xCD);
+	idle_line(state, bus);
+}
+
+// A mix of operands as the game's code uses them: registers, register-relative
+// and PC-relative data, quick immediates, indexed arrays, stack walks.
+struct mixed_operand {
+	v60_asm::operand op;
+	int family;
+	uint8_t size;
+};
+
+std::vector<mixed_operand> mixed_operands()
+{
+	using namespace v60_asm;
+	return {
+		{reg(1), v60_cpu::am_read, 2},
+		{reg(2), v60_cpu::am_address, 2},
+		{disp_r(3, 0x10, 8), v60_cpu::am_read, 2},
+		{imm_quick(4), v60_cpu::am_read, 2},
+		{disp_r(3, 0x20, 16), v60_cpu::am_write, 1},
+		{disp_r_indexed(3, 1, 0x40, 8), v60_cpu::am_read, 2},
+		{autoinc(4), v60_cpu::am_read, 2},
+		{disp_pc(0x80, 16), v60_cpu::am_read, 0},
+		{imm(0x12345678, 2), v60_cpu::am_read, 2},
+		{reg_indirect(3), v60_cpu::am_address, 2},
+		{disp_indirect_r(3, 0, 8), v60_cpu::am_read, 2},
+		{autodec(5), v60_cpu::am_write, 2},
+	};
+}
+
+template <class bus_t, class poke_t>
+void mixed(benchmark::State &state, bus_t &bus, poke_t poke, uint32_t data)
+{
+	const std::vector<mixed_operand> ops = mixed_operands();
+	std::vector<uint32_t> at;
+	uint32_t p = code;
+	for (const mixed_operand &m : ops) {
+		at.push_back(p);
+		for (uint8_t b : m.op.field)
+			poke(p++, b);
+	}
+	v60_cpu cpu(bus);
+	set_cpu(bus, cpu);
+	cpu.reset();
+	static constexpr v60_cpu::instruction_handler entry[] = {
+		&v60_cpu::read_am, &v60_cpu::read_am_address, &v60_cpu::write_am,
+		&v60_cpu::bit_read_am, &v60_cpu::bit_read_am_address};
+	double decodes = 0;
+	const timer t;
+	for (auto _ : state) {
+		cpu.pc() = code;
+		cpu.m_reg[1] = 1;
+		cpu.m_reg[3] = data;
+		cpu.m_reg[4] = data + 0x100;
+		cpu.m_reg[5] = data + 0x200;
+		for (size_t i = 0; i < ops.size(); i++) {
+			cpu.m_modeaddr = at[i];
+			cpu.m_modebit = ops[i].op.m;
+			cpu.m_opsize = ops[i].size;
+			cpu.m_amwrite32 = cpu.m_amwrite16 = uint16_t(i);
+			benchmark::DoNotOptimize((cpu.*entry[ops[i].family])());
+		}
+		decodes += double(ops.size());
+	}
+	// Instructions carry one or two operands: count a decode as half an instruction.
+	t.report(state, decodes / 2);
+}
+
+void mixed_operands_flat(benchmark::State &state)
+{
+	v60_flat_bus bus;
+	mixed(state, bus, [&](uint32_t a, uint8_t b) { bus.write8(a, b); }, 0x4000);
+}
+
+void mixed_operands_board(benchmark::State &state)
+{
+	board_like_bus bus;
+	mixed(state, bus, [&](uint32_t a, uint8_t b) { bus.rom()[a] = b; }, 0x500000);
+}
+
+} // namespace
+
+BENCHMARK(idle_nops_flat);
+BENCHMARK(idle_nops_board);
+BENCHMARK(mixed_operands_flat);
+BENCHMARK(mixed_operands_board);
+
+BENCHMARK_MAIN();
