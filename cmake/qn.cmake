@@ -4,9 +4,9 @@
 add_compile_options(-Wall -Wextra -ffp-contract=off -fno-fast-math)
 
 if(QN_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
+  add_compile_options(-fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=undefined,float-cast-overflow
                       -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=address,undefined)
+  add_link_options(-fsanitize=address,undefined,float-cast-overflow)
   add_compile_definitions(QN_SANITIZE=1)
 endif()
 
