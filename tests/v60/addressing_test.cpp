@@ -163,6 +163,7 @@ void check(decoder &d, int family, const memory_case &m, uint8_t size, const out
 	EXPECT_EQ(d.decode(family, m.op, size), m.length);
 	EXPECT_EQ(d.cpu.m_amresult, o.result);
 	EXPECT_EQ(d.cpu.m_amflag, o.amflag_after);
+	EXPECT_EQ(d.cpu.m_modebit, m.op.m ? 1 : 0);  // stored back as 0 or 1
 	if (o.bit_offset) {
 		EXPECT_EQ(d.cpu.m_ambitoffset, *o.bit_offset);
 	}
