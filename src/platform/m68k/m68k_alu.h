@@ -30,54 +30,39 @@ template <int S> inline uint32_t logic(m68k_cpu& c, uint32_t r) {
     return r;
 }
 
-template <int S> inline uint32_t add(m68k_cpu& c, uint32_t s, uint32_t d) {
-    uint64_t wide = uint64_t(s & mask_of<S>) + (d & mask_of<S>);
+// d + s + carry. The extended forms (ADDX, SUBX, NEGX) only ever clear Z,
+// so a multi-word result is zero only when every word was.
+template <int S, bool Extended> inline uint32_t add_with(m68k_cpu& c, uint32_t s, uint32_t d, uint32_t carry) {
+    uint64_t wide = uint64_t(s & mask_of<S>) + (d & mask_of<S>) + carry;
     uint32_t r = uint32_t(wide) & mask_of<S>;
-    set_nz<S>(c, r);
+    c.m_n = msb<S>(r);
+    if (!Extended) c.m_z = r == 0;
+    else if (r) c.m_z = 0;
     c.m_v = msb<S>((s ^ r) & (d ^ r));
     c.m_c = c.m_x = uint32_t(wide >> bits_of<S>) & 1;
     return r;
 }
 
-// ADDX: as ADD with X added in; Z is only ever cleared.
-template <int S> inline uint32_t addx(m68k_cpu& c, uint32_t s, uint32_t d) {
-    uint64_t wide = uint64_t(s & mask_of<S>) + (d & mask_of<S>) + c.m_x;
+// d - s - borrow; X follows C unless this is a compare.
+template <int S, bool Extended, bool SetX = true>
+inline uint32_t sub_with(m68k_cpu& c, uint32_t s, uint32_t d, uint32_t borrow) {
+    uint64_t wide = uint64_t(d & mask_of<S>) - (s & mask_of<S>) - borrow;
     uint32_t r = uint32_t(wide) & mask_of<S>;
     c.m_n = msb<S>(r);
-    if (r) c.m_z = 0;
-    c.m_v = msb<S>((s ^ r) & (d ^ r));
-    c.m_c = c.m_x = uint32_t(wide >> bits_of<S>) & 1;
-    return r;
-}
-
-// d - s
-template <int S> inline uint32_t sub(m68k_cpu& c, uint32_t s, uint32_t d) {
-    uint64_t wide = uint64_t(d & mask_of<S>) - (s & mask_of<S>);
-    uint32_t r = uint32_t(wide) & mask_of<S>;
-    set_nz<S>(c, r);
-    c.m_v = msb<S>((s ^ d) & (r ^ d));
-    c.m_c = c.m_x = uint32_t(wide >> bits_of<S>) & 1;
-    return r;
-}
-
-template <int S> inline uint32_t subx(m68k_cpu& c, uint32_t s, uint32_t d) {
-    uint64_t wide = uint64_t(d & mask_of<S>) - (s & mask_of<S>) - c.m_x;
-    uint32_t r = uint32_t(wide) & mask_of<S>;
-    c.m_n = msb<S>(r);
-    if (r) c.m_z = 0;
-    c.m_v = msb<S>((s ^ d) & (r ^ d));
-    c.m_c = c.m_x = uint32_t(wide >> bits_of<S>) & 1;
-    return r;
-}
-
-// CMP: the flags of d - s, X untouched.
-template <int S> inline void cmp(m68k_cpu& c, uint32_t s, uint32_t d) {
-    uint64_t wide = uint64_t(d & mask_of<S>) - (s & mask_of<S>);
-    uint32_t r = uint32_t(wide) & mask_of<S>;
-    set_nz<S>(c, r);
+    if (!Extended) c.m_z = r == 0;
+    else if (r) c.m_z = 0;
     c.m_v = msb<S>((s ^ d) & (r ^ d));
     c.m_c = uint32_t(wide >> bits_of<S>) & 1;
+    if (SetX) c.m_x = c.m_c;
+    return r;
 }
+
+template <int S> inline uint32_t add(m68k_cpu& c, uint32_t s, uint32_t d) { return add_with<S, false>(c, s, d, 0); }
+template <int S> inline uint32_t addx(m68k_cpu& c, uint32_t s, uint32_t d) { return add_with<S, true>(c, s, d, c.m_x); }
+template <int S> inline uint32_t sub(m68k_cpu& c, uint32_t s, uint32_t d) { return sub_with<S, false>(c, s, d, 0); }
+template <int S> inline uint32_t subx(m68k_cpu& c, uint32_t s, uint32_t d) { return sub_with<S, true>(c, s, d, c.m_x); }
+// CMP: the flags of d - s, X untouched.
+template <int S> inline void cmp(m68k_cpu& c, uint32_t s, uint32_t d) { sub_with<S, false, false>(c, s, d, 0); }
 
 // ABCD: packed decimal d + s + X. The carries out of each nibble decide the
 // correction; V reports bit 7 turned on by the correction.
@@ -153,29 +138,18 @@ template <int S> inline uint32_t asr(m68k_cpu& c, uint32_t d, uint32_t n) {
     return r;
 }
 
-template <int S> inline uint32_t lsl(m68k_cpu& c, uint32_t d, uint32_t n) {
-    constexpr int B = bits_of<S>;
+// LSL/LSR: zeros shifted in; more than B places leaves nothing, C = X = 0.
+template <int S, bool Left> inline uint32_t logical_shift(m68k_cpu& c, uint32_t d, uint32_t n) {
+    constexpr uint32_t B = bits_of<S>;
     d &= mask_of<S>;
     c.m_v = 0;
     if (n == 0) { c.m_c = 0; set_nz<S>(c, d); return d; }
-    uint32_t r;
-    if (n > uint32_t(B)) { r = 0; c.m_c = c.m_x = 0; }
-    else {
+    uint32_t r = 0;
+    if (n > B) c.m_c = c.m_x = 0;
+    else if (Left) {
         r = uint32_t(uint64_t(d) << n) & mask_of<S>;
         c.m_c = c.m_x = d >> (B - n) & 1;
-    }
-    set_nz<S>(c, r);
-    return r;
-}
-
-template <int S> inline uint32_t lsr(m68k_cpu& c, uint32_t d, uint32_t n) {
-    constexpr int B = bits_of<S>;
-    d &= mask_of<S>;
-    c.m_v = 0;
-    if (n == 0) { c.m_c = 0; set_nz<S>(c, d); return d; }
-    uint32_t r;
-    if (n > uint32_t(B)) { r = 0; c.m_c = c.m_x = 0; }
-    else {
+    } else {
         r = uint32_t(uint64_t(d) >> n);
         c.m_c = c.m_x = d >> (n - 1) & 1;
     }
@@ -183,57 +157,53 @@ template <int S> inline uint32_t lsr(m68k_cpu& c, uint32_t d, uint32_t n) {
     return r;
 }
 
-template <int S> inline uint32_t rol(m68k_cpu& c, uint32_t d, uint32_t n) {
+template <int S> inline uint32_t lsl(m68k_cpu& c, uint32_t d, uint32_t n) { return logical_shift<S, true>(c, d, n); }
+template <int S> inline uint32_t lsr(m68k_cpu& c, uint32_t d, uint32_t n) { return logical_shift<S, false>(c, d, n); }
+
+template <int S> inline uint32_t rotate_left(uint32_t d, uint32_t k) {
     constexpr int B = bits_of<S>;
     d &= mask_of<S>;
+    return k ? uint32_t((uint64_t(d) << k | uint64_t(d) >> (B - k)) & mask_of<S>) : d;
+}
+
+// ROL/ROR: C is the last bit rotated round, X is untouched.
+template <int S> inline uint32_t rol(m68k_cpu& c, uint32_t d, uint32_t n) {
+    uint32_t r = rotate_left<S>(d, n % bits_of<S>);
+    c.m_c = n ? r & 1 : 0;
     c.m_v = 0;
-    if (n == 0) { c.m_c = 0; set_nz<S>(c, d); return d; }
-    uint32_t k = n % B;
-    uint32_t r = k ? uint32_t((uint64_t(d) << k | uint64_t(d) >> (B - k)) & mask_of<S>) : d;
-    c.m_c = r & 1;
     set_nz<S>(c, r);
     return r;
 }
 
 template <int S> inline uint32_t ror(m68k_cpu& c, uint32_t d, uint32_t n) {
-    constexpr int B = bits_of<S>;
-    d &= mask_of<S>;
+    constexpr uint32_t B = bits_of<S>;
+    uint32_t r = rotate_left<S>(d, (B - n % B) % B);
+    c.m_c = n ? msb<S>(r) : 0;
     c.m_v = 0;
-    if (n == 0) { c.m_c = 0; set_nz<S>(c, d); return d; }
-    uint32_t k = n % B;
-    uint32_t r = k ? uint32_t((uint64_t(d) >> k | uint64_t(d) << (B - k)) & mask_of<S>) : d;
-    c.m_c = msb<S>(r);
     set_nz<S>(c, r);
     return r;
 }
 
-// ROXL/ROXR rotate through X: a ring of B + 1 bits.
-template <int S> inline uint32_t roxl(m68k_cpu& c, uint32_t d, uint32_t n) {
+// ROXL/ROXR rotate through X: a ring of B + 1 bits; with no count C = X.
+template <int S> inline uint32_t rotate_extended(m68k_cpu& c, uint32_t d, uint32_t k) {
     constexpr int B = bits_of<S>;
     uint64_t ring = uint64_t(d & mask_of<S>) | uint64_t(c.m_x) << B;
-    uint32_t k = n % (B + 1);
     uint64_t ring_mask = (uint64_t(1) << (B + 1)) - 1;
     if (k) ring = ((ring << k) | (ring >> (B + 1 - k))) & ring_mask;
     uint32_t r = uint32_t(ring) & mask_of<S>;
-    c.m_x = uint32_t(ring >> B) & 1;
-    c.m_c = c.m_x;
+    c.m_x = c.m_c = uint32_t(ring >> B) & 1;
     c.m_v = 0;
     set_nz<S>(c, r);
     return r;
 }
 
+template <int S> inline uint32_t roxl(m68k_cpu& c, uint32_t d, uint32_t n) {
+    return rotate_extended<S>(c, d, n % (bits_of<S> + 1));
+}
+
 template <int S> inline uint32_t roxr(m68k_cpu& c, uint32_t d, uint32_t n) {
-    constexpr int B = bits_of<S>;
-    uint64_t ring = uint64_t(d & mask_of<S>) | uint64_t(c.m_x) << B;
-    uint32_t k = n % (B + 1);
-    uint64_t ring_mask = (uint64_t(1) << (B + 1)) - 1;
-    if (k) ring = ((ring >> k) | (ring << (B + 1 - k))) & ring_mask;
-    uint32_t r = uint32_t(ring) & mask_of<S>;
-    c.m_x = uint32_t(ring >> B) & 1;
-    c.m_c = c.m_x;
-    c.m_v = 0;
-    set_nz<S>(c, r);
-    return r;
+    constexpr uint32_t ring = bits_of<S> + 1;
+    return rotate_extended<S>(c, d, (ring - n % ring) % ring);
 }
 
 }  // namespace m68k
