@@ -2,6 +2,7 @@
 // The 68000 the sound board runs: a plain 68000 interpreter with one
 // process-wide processor state, driven through these functions. The host
 // program supplies the memory callbacks below by name.
+#include <cstddef>
 #include <cstdint>
 
 enum m68k_register_t {
@@ -27,6 +28,10 @@ int m68k_execute(int cycles);
 // Level-triggered interrupt input 0-7, compared against the SR mask and
 // acknowledged with the autovector; level 7 is taken on its rising edge.
 void m68k_set_irq(unsigned level);
+
+// Writes one instruction at pc in Motorola syntax (cut to `size` bytes) and
+// returns its length in bytes. Reads through the disassembler callbacks.
+unsigned m68k_disassemble(char* buffer, size_t size, unsigned pc);
 
 unsigned m68k_get_reg(m68k_register_t reg);
 void m68k_set_reg(m68k_register_t reg, unsigned value);
