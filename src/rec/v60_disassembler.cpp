@@ -23,7 +23,7 @@ public:
     uint32_t print(const op_t& op, uint8_t opcode)
     {
         switch (op.shape) {
-        case form::none: m_out << op.name; return 1;
+        case form::none: m_out << op.name; return 1 | op.flags;
         case form::f1: return f1(op);
         case form::f1_f2: return m_read(m_pc + 1) & 0x80 ? f2(op) : f1(op);
         case form::f2: return f2(op);
@@ -107,6 +107,7 @@ private:
         mnemonic(op);
         const uint32_t first = operand(m_pc + 2, b2 & 0x40, op.size1);
         count_at(m_pc + 2 + first);
+        separator();
         const uint32_t second = operand(m_pc + 3 + first, b2 & 0x20, op.size2);
         count_at(m_pc + 3 + first + second);
         return (4 + first + second) | op.flags;
