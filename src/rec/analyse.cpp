@@ -3,7 +3,11 @@
 #include "v60_disassembler.h"
 
 #include <deque>
+// GCC 12 with the sanitizers warns inside the library's regex compiler.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <regex>
+#pragma GCC diagnostic pop
 #include <sstream>
 
 namespace rec {
