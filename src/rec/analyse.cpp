@@ -30,14 +30,20 @@ uint32_t hex_address(const std::string& digits)
     return value & address_mask;
 }
 
-bool call_target(std::vector<uint32_t>& targets, const std::string& text)
+// Appends the first group's address when the whole text matches.
+bool match_address(const std::regex& pattern, std::vector<uint32_t>& targets, const std::string& text)
 {
-    static const std::regex direct_call(R"(^call\s+([0-9A-F]+)(\[PC\])?,.*$)");
     std::smatch match;
-    if (!std::regex_match(text, match, direct_call))
+    if (!std::regex_match(text, match, pattern))
         return false;
     targets.push_back(hex_address(match[1].str()));
     return true;
+}
+
+bool call_target(std::vector<uint32_t>& targets, const std::string& text)
+{
+    static const std::regex direct_call(R"(^call\s+([0-9A-F]+)(\[PC\])?,.*$)");
+    return match_address(direct_call, targets, text);
 }
 
 } // namespace
@@ -63,11 +69,7 @@ bool in_code_range(uint32_t address)
 bool match_target(std::vector<uint32_t>& targets, const std::string& text)
 {
     static const std::regex plain_address(R"(^\w+\s+([0-9A-F]+)(\[PC\])?$)");
-    std::smatch match;
-    if (!std::regex_match(text, match, plain_address))
-        return false;
-    targets.push_back(hex_address(match[1].str()));
-    return true;
+    return match_address(plain_address, targets, text);
 }
 
 // Bytes past the end of the image read as 0, as if it had been padded out:

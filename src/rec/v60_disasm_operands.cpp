@@ -3,6 +3,7 @@
 #include "v60_disasm_text.h"
 #include "v60_disassembler.h"
 
+#include <cstdio>
 #include <iterator>
 
 using std::uint32_t;
@@ -148,68 +149,54 @@ private:
         }
     }
 
-    // Indexed modes: the byte after the mode byte gives the base mode; the
-    // bit-address form puts the index register in front.
+    // Indexed modes: the byte after the mode byte gives the base mode. Each
+    // prints its base as "inner(I)", or as "I@inner" for a bit operand.
     uint32_t decode_indexed(const char* index)
     {
         const unsigned x = m_read(m_pc + 1), group = x >> 5;
         const char* base = reg(x);
-        const bool bit = *m_tag != 0;
-        if (group <= 2 || (group >= 4 && group <= 6)) {
-            const int w = width_of(group <= 2 ? group : group - 4);
-            const signed_t d = split(disp(2, w));
-            if (group <= 2) {
-                if (bit)
-                    put(m_out, "%s@%s%X[%s]", index, d.sign, d.magnitude, base);
-                else
-                    put(m_out, "%s%X[%s](%s)", d.sign, d.magnitude, base, index);
-            } else {
-                if (bit)
-                    put(m_out, "%s@[%s%X[%s]]", index, d.sign, d.magnitude, base);
-                else
-                    put(m_out, "[%s%X[%s]](%s)", d.sign, d.magnitude, base, index);
-            }
-            return 2 + w;
-        }
-        if (group == 3) {
-            if (bit)
-                put(m_out, "%s@[%s]", index, base);
+        char inner[512];
+        auto emit = [&](uint32_t length) {
+            if (*m_tag)
+                put(m_out, "%s@%s", index, inner);
             else
-                put(m_out, "[%s](%s)", base, index);
-            return 2;
+                put(m_out, "%s(%s)", inner, index);
+            return length;
+        };
+        if (group <= 2) { // displacement indexed
+            const int w = width_of(group);
+            const signed_t d = split(disp(2, w));
+            std::snprintf(inner, sizeof inner, "%s%X[%s]", d.sign, d.magnitude, base);
+            return emit(2 + w);
+        }
+        if (group == 3) { // register indirect indexed
+            std::snprintf(inner, sizeof inner, "[%s]", base);
+            return emit(2);
+        }
+        if (group <= 6) { // displacement indirect indexed
+            const int w = width_of(group - 4);
+            const signed_t d = split(disp(2, w));
+            std::snprintf(inner, sizeof inner, "[%s%X[%s]]", d.sign, d.magnitude, base);
+            return emit(2 + w);
         }
         const unsigned g = x & 0x1F;
         switch (g) {
         case 16: case 17: case 18: { // PC displacement indexed
             const int w = width_of(g - 16);
-            const uint32_t target = m_ipc + uint32_t(disp(2, w));
-            if (bit)
-                put(m_out, "%s@%X[PC]", index, target);
-            else
-                put(m_out, "%X[PC](%s)", target, index);
-            return 2 + w;
+            std::snprintf(inner, sizeof inner, "%X[PC]", m_ipc + uint32_t(disp(2, w)));
+            return emit(2 + w);
         }
         case 19: // direct address indexed
-            if (bit)
-                put(m_out, "%s@%X", index, word(2));
-            else
-                put(m_out, "%X(%s)", word(2), index);
-            return 6;
+            std::snprintf(inner, sizeof inner, "%X", word(2));
+            return emit(6);
         case 24: case 25: case 26: { // PC displacement indirect indexed
             const int w = width_of(g - 24);
-            const uint32_t target = m_ipc + uint32_t(disp(2, w));
-            if (bit)
-                put(m_out, "%s@[%X[PC]]", index, target);
-            else
-                put(m_out, "[%X[PC]](%s)", target, index);
-            return 2 + w;
+            std::snprintf(inner, sizeof inner, "[%X[PC]]", m_ipc + uint32_t(disp(2, w)));
+            return emit(2 + w);
         }
         case 27: // direct address deferred indexed
-            if (bit)
-                put(m_out, "%s@[%X]", index, word(2));
-            else
-                put(m_out, "[%X](%s)", word(2), index);
-            return 6;
+            std::snprintf(inner, sizeof inner, "[%X]", word(2));
+            return emit(6);
         default:
             m_out << "!ERRAM3";
             return 1;

@@ -31,12 +31,13 @@ public:
         case form::rel8: return relative(op, 1);
         case form::rel16: return relative(op, 2);
         case form::db: return loop_branch(op);
-        case form::string: return string(op);
-        case form::bits: return bits(op);
-        case form::decimal: return decimal(op);
-        case form::group: break; // resolved by the caller
-        case form::reserved:
-        case form::undefined: break;
+        case form::string: return counted(op, true);
+        case form::bits: return counted(op, false);
+        case form::decimal: return f2(op, true);
+        case form::group:    // resolved by the caller
+        case form::reserved: // "$58" to "$5F"
+        case form::undefined:
+            break;
         }
         put(m_out, "$%02X", unsigned(opcode));
         return 1;
@@ -69,14 +70,17 @@ private:
         return (2 + length) | op.flags;
     }
 
-    uint32_t f2(const op_t& op)
+    // operand1, operand2; the decimal form adds a count.
+    uint32_t f2(const op_t& op, bool count = false)
     {
         const uint8_t b2 = m_read(m_pc + 1);
         mnemonic(op);
         const uint32_t first = operand(m_pc + 2, b2 & 0x40, op.size1);
         separator();
         const uint32_t second = operand(m_pc + 2 + first, b2 & 0x20, op.size2);
-        return (2 + first + second) | op.flags;
+        if (count)
+            count_at(m_pc + 2 + first + second);
+        return (2 + count + first + second) | op.flags;
     }
 
     uint32_t single(const op_t& op, uint8_t opcode)
@@ -100,8 +104,8 @@ private:
         return 4 | op.flags;
     }
 
-    // operand1, count1, operand2, count2
-    uint32_t string(const op_t& op)
+    // operand1, count, operand2; the string form adds a second count.
+    uint32_t counted(const op_t& op, bool second_count)
     {
         const uint8_t b2 = m_read(m_pc + 1);
         mnemonic(op);
@@ -109,32 +113,9 @@ private:
         count_at(m_pc + 2 + first);
         separator();
         const uint32_t second = operand(m_pc + 3 + first, b2 & 0x20, op.size2);
-        count_at(m_pc + 3 + first + second);
-        return (4 + first + second) | op.flags;
-    }
-
-    // operand1, count, operand2
-    uint32_t bits(const op_t& op)
-    {
-        const uint8_t b2 = m_read(m_pc + 1);
-        mnemonic(op);
-        const uint32_t first = operand(m_pc + 2, b2 & 0x40, op.size1);
-        count_at(m_pc + 2 + first);
-        separator();
-        const uint32_t second = operand(m_pc + 3 + first, b2 & 0x20, op.size2);
-        return (3 + first + second) | op.flags;
-    }
-
-    // operand1, operand2, count
-    uint32_t decimal(const op_t& op)
-    {
-        const uint8_t b2 = m_read(m_pc + 1);
-        mnemonic(op);
-        const uint32_t first = operand(m_pc + 2, b2 & 0x40, op.size1);
-        separator();
-        const uint32_t second = operand(m_pc + 2 + first, b2 & 0x20, op.size2);
-        count_at(m_pc + 2 + first + second);
-        return (3 + first + second) | op.flags;
+        if (second_count)
+            count_at(m_pc + 3 + first + second);
+        return (3 + second_count + first + second) | op.flags;
     }
 
     // ", " and the count byte at the address.

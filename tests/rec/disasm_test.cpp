@@ -232,10 +232,12 @@ TEST(disasm_instructions, table_of_forms_texts_lengths_and_flags)
     }
 }
 
-TEST(disasm_instructions, reports_opcode_alignment_one)
+TEST(disasm_instructions, alignment_one_and_an_empty_reader_throws)
 {
     v60_disassembler d;
     EXPECT_EQ(d.opcode_alignment(), 1u);
+    std::ostringstream out;
+    EXPECT_THROW(d.disassemble(out, 0x200000, {}), std::bad_function_call);
 }
 
 bool flags_are_a_listed_combination(std::uint32_t flags)
