@@ -162,6 +162,12 @@ int dialog_thread(void* data)
 bool SDL_ShowSimpleMessageBox(SDL_MessageBoxFlags flags, const char* title, const char* message,
                               SDL_Window* window)
 {
+    // Without a display SDL2 falls back to a zenity that cannot open one, and
+    // then reports the box as shown.
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if ((!x11 || !*x11) && (!wayland || !*wayland))
+        return SDL_SetError("No display to show a message box on");
     Uint32 kind = ::SDL_MESSAGEBOX_INFORMATION;
     if (flags & SDL_MESSAGEBOX_ERROR) kind = ::SDL_MESSAGEBOX_ERROR;
     else if (flags & SDL_MESSAGEBOX_WARNING) kind = ::SDL_MESSAGEBOX_WARNING;
