@@ -1,6 +1,7 @@
 #include "native_input.h"
 
 #include <SDL2/SDL_events.h>
+#include <SDL2/SDL_video.h>
 
 void push_native_mouse_motion(uint32_t window_id, int x, int y)
 {
@@ -23,4 +24,9 @@ void push_native_mouse_button(uint32_t window_id, uint8_t button, bool down, int
     e.button.x = x;
     e.button.y = y;
     SDL_PushEvent(&e);
+}
+
+void resize_native_window(uint32_t window_id, int w, int h)
+{
+    SDL_SetWindowSize(SDL_GetWindowFromID(window_id), w, h);
 }

@@ -202,6 +202,42 @@ TEST_F(sdl_video, letterboxed_presentation_is_set_read_and_cleared)
     EXPECT_FALSE(SDL_SetRenderLogicalPresentation(renderer, 0, 384, SDL_LOGICAL_PRESENTATION_LETTERBOX));
 }
 
+TEST_F(sdl_video, a_resized_window_reports_its_pixel_size_and_keeps_the_letterbox)
+{
+    open(1000, 400);
+    ASSERT_TRUE(SDL_SetRenderLogicalPresentation(renderer, 500, 400, SDL_LOGICAL_PRESENTATION_LETTERBOX));
+    drain();
+    resize_native_window(SDL_GetWindowID(window), 400, 1000);
+    bool resized = false, pixels = false;
+    for (const SDL_Event& e : drain()) {
+        if (e.type == SDL_EVENT_WINDOW_RESIZED) resized = true;
+        if (e.type == SDL_EVENT_WINDOW_PIXEL_SIZE_CHANGED) {
+            EXPECT_FALSE(pixels); // once per change
+            pixels = true;
+            EXPECT_EQ(e.window.data1, 400);
+            EXPECT_EQ(e.window.data2, 1000);
+            EXPECT_EQ(e.window.windowID, SDL_GetWindowID(window));
+        }
+    }
+    EXPECT_TRUE(resized);
+    EXPECT_TRUE(pixels);
+    int w = 0, h = 0;
+    ASSERT_TRUE(SDL_GetWindowSizeInPixels(window, &w, &h));
+    EXPECT_EQ(w, 400);
+    EXPECT_EQ(h, 1000);
+
+    // Now the bars are above and below: 500x400 scaled to 400x320, centred.
+    SDL_Texture* white = solid_texture(4, 4, 0xFFFFFFFF);
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    SDL_RenderTexture(renderer, white, nullptr, nullptr);
+    SDL_SetRenderLogicalPresentation(renderer, 0, 0, SDL_LOGICAL_PRESENTATION_DISABLED);
+    const std::vector<Uint32> out = read_window(&w, &h);
+    ASSERT_EQ(h, 1000);
+    for (const int y : {0, 339, 340, 659, 660, 999})
+        EXPECT_EQ(out[size_t(y * w + 200)], y >= 340 && y < 660 ? 0xFFFFFFu : 0u) << "y " << y;
+}
+
 TEST_F(sdl_video, menu_overlay_draws_over_the_bars_with_the_presentation_off)
 {
     // The menu switches the presentation off, draws in output pixels, and restores it.
