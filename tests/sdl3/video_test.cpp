@@ -99,6 +99,10 @@ TEST_F(sdl_video, hidden_window_reports_its_flags_and_pixel_size)
     EXPECT_TRUE(SDL_SetWindowTitle(window, "Quorren  2x  auto"));
     EXPECT_STREQ(SDL_GetWindowTitle(window), "Quorren  2x  auto");
     EXPECT_TRUE(SDL_RaiseWindow(window));
+    EXPECT_TRUE(SDL_HideCursor());
+    EXPECT_FALSE(SDL_CursorVisible());
+    EXPECT_TRUE(SDL_ShowCursor());
+    EXPECT_TRUE(SDL_CursorVisible());
 
     SDL_Rect usable{};
     EXPECT_TRUE(SDL_GetDisplayUsableBounds(SDL_GetPrimaryDisplay(), &usable)) << SDL_GetError();
