@@ -28,13 +28,6 @@ std::vector<SDL_AudioStream*>& streams()
     return list;
 }
 
-bool check_stream(SDL_AudioStream* stream)
-{
-    if (stream) return true;
-    SDL_SetError("Invalid audio stream");
-    return false;
-}
-
 Sint16 apply_gain(Sint16 sample, float gain)
 {
     const float scaled = std::nearbyint(float(sample) * gain);
@@ -131,7 +124,7 @@ void SDL_DestroyAudioStream(SDL_AudioStream* stream)
 
 bool SDL_PutAudioStreamData(SDL_AudioStream* stream, const void* buf, int len)
 {
-    if (!check_stream(stream)) return false;
+    if (!bridge::valid(stream, "audio stream")) return false;
     if (len < 0 || (len > 0 && !buf)) return SDL_SetError("Invalid audio data");
     const auto* bytes = static_cast<const Uint8*>(buf);
     std::lock_guard<std::mutex> hold(stream->lock);
@@ -141,14 +134,14 @@ bool SDL_PutAudioStreamData(SDL_AudioStream* stream, const void* buf, int len)
 
 int SDL_GetAudioStreamQueued(SDL_AudioStream* stream)
 {
-    if (!check_stream(stream)) return -1;
+    if (!bridge::valid(stream, "audio stream")) return -1;
     std::lock_guard<std::mutex> hold(stream->lock);
     return int(stream->queue.size() - stream->head);
 }
 
 bool SDL_ClearAudioStream(SDL_AudioStream* stream)
 {
-    if (!check_stream(stream)) return false;
+    if (!bridge::valid(stream, "audio stream")) return false;
     std::lock_guard<std::mutex> hold(stream->lock);
     stream->queue.clear();
     stream->head = 0;
@@ -157,7 +150,7 @@ bool SDL_ClearAudioStream(SDL_AudioStream* stream)
 
 bool SDL_SetAudioStreamGain(SDL_AudioStream* stream, float gain)
 {
-    if (!check_stream(stream)) return false;
+    if (!bridge::valid(stream, "audio stream")) return false;
     if (!(gain >= 0.0f)) return SDL_SetError("Audio gain must be 0 or more");
     std::lock_guard<std::mutex> hold(stream->lock);
     stream->gain = gain;
@@ -166,14 +159,14 @@ bool SDL_SetAudioStreamGain(SDL_AudioStream* stream, float gain)
 
 float SDL_GetAudioStreamGain(SDL_AudioStream* stream)
 {
-    if (!check_stream(stream)) return -1.0f;
+    if (!bridge::valid(stream, "audio stream")) return -1.0f;
     std::lock_guard<std::mutex> hold(stream->lock);
     return stream->gain;
 }
 
 bool SDL_PauseAudioStreamDevice(SDL_AudioStream* stream)
 {
-    if (!check_stream(stream)) return false;
+    if (!bridge::valid(stream, "audio stream")) return false;
     ::SDL_PauseAudioDevice(stream->device, 1); // returns once the callback is not running
     std::lock_guard<std::mutex> hold(stream->lock);
     stream->paused = true;
@@ -182,7 +175,7 @@ bool SDL_PauseAudioStreamDevice(SDL_AudioStream* stream)
 
 bool SDL_ResumeAudioStreamDevice(SDL_AudioStream* stream)
 {
-    if (!check_stream(stream)) return false;
+    if (!bridge::valid(stream, "audio stream")) return false;
     {
         std::lock_guard<std::mutex> hold(stream->lock);
         stream->paused = false;
@@ -193,7 +186,7 @@ bool SDL_ResumeAudioStreamDevice(SDL_AudioStream* stream)
 
 bool SDL_AudioStreamDevicePaused(SDL_AudioStream* stream)
 {
-    if (!check_stream(stream)) return false;
+    if (!bridge::valid(stream, "audio stream")) return false;
     std::lock_guard<std::mutex> hold(stream->lock);
     return stream->paused;
 }

@@ -79,6 +79,14 @@ std::vector<SDL_Window*>& windows();
 // SDL2 reports success as 0.
 inline bool ok(int sdl2_result) { return sdl2_result >= 0; }
 
+// False, with the error set, for a null handle.
+inline bool valid(const void* handle, const char* what)
+{
+    if (handle) return true;
+    SDL_SetError("Invalid %s", what);
+    return false;
+}
+
 // Queues an event of ours behind SDL2's pending ones.
 bool push_event(const SDL_Event& event);
 // Compares the window with what its events last said and queues the difference.

@@ -22,18 +22,26 @@ namespace qn_sdl3 {
 
 namespace {
 
+// The non-empty parts of text between separators.
+std::vector<std::string> split(const std::string& text, char separator)
+{
+    std::vector<std::string> parts;
+    size_t at = 0;
+    while (at <= text.size()) {
+        size_t end = text.find(separator, at);
+        if (end == std::string::npos) end = text.size();
+        if (end > at) parts.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return parts;
+}
+
 // The first executable zenity in an absolute folder of PATH; "" when none.
 std::string find_zenity()
 {
     const char* path = std::getenv("PATH");
-    const std::string folders = path ? path : "/usr/local/bin:/usr/bin:/bin";
-    size_t at = 0;
-    while (at <= folders.size()) {
-        size_t end = folders.find(':', at);
-        if (end == std::string::npos) end = folders.size();
-        const std::string folder = folders.substr(at, end - at);
-        at = end + 1;
-        if (folder.empty() || folder[0] != '/') continue; // never the working folder
+    for (const std::string& folder : split(path ? path : "/usr/local/bin:/usr/bin:/bin", ':')) {
+        if (folder[0] != '/') continue; // never the working folder
         const std::string candidate = folder + "/zenity";
         struct stat info;
         if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
@@ -47,14 +55,7 @@ std::string find_zenity()
 std::string zenity_patterns(const char* pattern)
 {
     std::string out;
-    std::string text = pattern ? pattern : "*";
-    size_t at = 0;
-    while (at <= text.size()) {
-        size_t end = text.find(';', at);
-        if (end == std::string::npos) end = text.size();
-        const std::string part = text.substr(at, end - at);
-        at = end + 1;
-        if (part.empty()) continue;
+    for (const std::string& part : split(pattern ? pattern : "*", ';')) {
         if (!out.empty()) out += ' ';
         out += part == "*" ? part : "*." + part;
     }
@@ -130,19 +131,8 @@ int dialog_thread(void* data)
         // One path a line; the last line's newline is zenity's own.
         if (!output.empty() && output.back() == '\n') output.pop_back();
         std::vector<std::string> paths;
-        if (!output.empty()) {
-            if (!allow_many) {
-                paths.push_back(output);
-            } else {
-                size_t at = 0;
-                while (at <= output.size()) {
-                    size_t end = output.find('\n', at);
-                    if (end == std::string::npos) end = output.size();
-                    if (end > at) paths.push_back(output.substr(at, end - at));
-                    at = end + 1;
-                }
-            }
-        }
+        if (allow_many) paths = split(output, '\n');
+        else if (!output.empty()) paths.push_back(output);
         std::vector<const char*> list;
         for (const std::string& p : paths) list.push_back(p.c_str());
         list.push_back(nullptr);

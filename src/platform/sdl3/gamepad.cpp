@@ -21,20 +21,6 @@ SDL_GUID from_sdl2(::SDL_GUID guid)
     return out;
 }
 
-bool check_gamepad(SDL_Gamepad* gamepad)
-{
-    if (gamepad) return true;
-    SDL_SetError("Invalid gamepad");
-    return false;
-}
-
-bool check_joystick(SDL_Joystick* joystick)
-{
-    if (joystick) return true;
-    SDL_SetError("Invalid joystick");
-    return false;
-}
-
 } // namespace
 
 namespace bridge {
@@ -110,31 +96,31 @@ void SDL_CloseGamepad(SDL_Gamepad* gamepad)
 
 SDL_JoystickID SDL_GetGamepadID(SDL_Gamepad* gamepad)
 {
-    if (!check_gamepad(gamepad)) return 0;
+    if (!bridge::valid(gamepad, "gamepad")) return 0;
     return SDL_GetJoystickID(SDL_GetGamepadJoystick(gamepad));
 }
 
 const char* SDL_GetGamepadName(SDL_Gamepad* gamepad)
 {
-    if (!check_gamepad(gamepad)) return nullptr;
+    if (!bridge::valid(gamepad, "gamepad")) return nullptr;
     return ::SDL_GameControllerName(native(gamepad));
 }
 
 SDL_Joystick* SDL_GetGamepadJoystick(SDL_Gamepad* gamepad)
 {
-    if (!check_gamepad(gamepad)) return nullptr;
+    if (!bridge::valid(gamepad, "gamepad")) return nullptr;
     return reinterpret_cast<SDL_Joystick*>(::SDL_GameControllerGetJoystick(native(gamepad)));
 }
 
 bool SDL_GetGamepadButton(SDL_Gamepad* gamepad, SDL_GamepadButton button)
 {
-    if (!check_gamepad(gamepad)) return false;
+    if (!bridge::valid(gamepad, "gamepad")) return false;
     return ::SDL_GameControllerGetButton(native(gamepad), ::SDL_GameControllerButton(button)) == 1;
 }
 
 Sint16 SDL_GetGamepadAxis(SDL_Gamepad* gamepad, SDL_GamepadAxis axis)
 {
-    if (!check_gamepad(gamepad)) return 0;
+    if (!bridge::valid(gamepad, "gamepad")) return 0;
     return ::SDL_GameControllerGetAxis(native(gamepad), ::SDL_GameControllerAxis(axis));
 }
 
@@ -152,13 +138,13 @@ const char* SDL_GetGamepadStringForButton(SDL_GamepadButton button)
 
 SDL_JoystickID SDL_GetJoystickID(SDL_Joystick* joystick)
 {
-    if (!check_joystick(joystick)) return 0;
+    if (!bridge::valid(joystick, "joystick")) return 0;
     return bridge::id_from_sdl2(::SDL_JoystickInstanceID(native(joystick)));
 }
 
 SDL_GUID SDL_GetJoystickGUID(SDL_Joystick* joystick)
 {
-    if (!check_joystick(joystick)) return SDL_GUID{};
+    if (!bridge::valid(joystick, "joystick")) return SDL_GUID{};
     return from_sdl2(::SDL_JoystickGetGUID(native(joystick)));
 }
 
@@ -211,13 +197,13 @@ void SDL_CloseJoystick(SDL_Joystick* joystick)
 
 bool SDL_SetJoystickVirtualAxis(SDL_Joystick* joystick, int axis, Sint16 value)
 {
-    if (!check_joystick(joystick)) return false;
+    if (!bridge::valid(joystick, "joystick")) return false;
     return bridge::ok(::SDL_JoystickSetVirtualAxis(native(joystick), axis, value));
 }
 
 bool SDL_SetJoystickVirtualButton(SDL_Joystick* joystick, int button, bool down)
 {
-    if (!check_joystick(joystick)) return false;
+    if (!bridge::valid(joystick, "joystick")) return false;
     return bridge::ok(
         ::SDL_JoystickSetVirtualButton(native(joystick), button, down ? SDL_PRESSED : SDL_RELEASED));
 }

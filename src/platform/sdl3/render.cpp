@@ -17,20 +17,6 @@ static_assert(Uint32(SDL_PIXELFORMAT_XRGB8888) == Uint32(::SDL_PIXELFORMAT_XRGB8
 static_assert(Uint32(SDL_PIXELFORMAT_ARGB8888) == Uint32(::SDL_PIXELFORMAT_ARGB8888));
 static_assert(Uint32(SDL_PIXELFORMAT_ABGR8888) == Uint32(::SDL_PIXELFORMAT_ABGR8888));
 
-bool check_renderer(SDL_Renderer* renderer)
-{
-    if (renderer) return true;
-    SDL_SetError("Invalid renderer");
-    return false;
-}
-
-bool check_texture(SDL_Texture* texture)
-{
-    if (texture) return true;
-    SDL_SetError("Invalid texture");
-    return false;
-}
-
 texture_impl* impl(SDL_Texture* texture) { return static_cast<texture_impl*>(texture); }
 
 bool to_sdl2_blend(SDL_BlendMode mode, ::SDL_BlendMode* out)
@@ -106,10 +92,7 @@ void apply_presentation(SDL_Renderer* r)
 
 SDL_Renderer* SDL_CreateRenderer(SDL_Window* window, const char* name)
 {
-    if (!window) {
-        SDL_SetError("Invalid window");
-        return nullptr;
-    }
+    if (!bridge::valid(window, "window")) return nullptr;
     if (window->renderer) {
         SDL_SetError("Renderer already associated with window");
         return nullptr;
@@ -147,16 +130,13 @@ void SDL_DestroyRenderer(SDL_Renderer* renderer)
 
 SDL_Renderer* SDL_GetRenderer(SDL_Window* window)
 {
-    if (!window) {
-        SDL_SetError("Invalid window");
-        return nullptr;
-    }
+    if (!bridge::valid(window, "window")) return nullptr;
     return window->renderer;
 }
 
 const char* SDL_GetRendererName(SDL_Renderer* renderer)
 {
-    if (!check_renderer(renderer)) return nullptr;
+    if (!bridge::valid(renderer, "renderer")) return nullptr;
     ::SDL_RendererInfo info;
     if (::SDL_GetRendererInfo(renderer->native, &info) != 0) return nullptr;
     return info.name;
@@ -164,14 +144,14 @@ const char* SDL_GetRendererName(SDL_Renderer* renderer)
 
 bool SDL_SetRenderVSync(SDL_Renderer* renderer, int vsync)
 {
-    if (!check_renderer(renderer)) return false;
+    if (!bridge::valid(renderer, "renderer")) return false;
     return bridge::ok(::SDL_RenderSetVSync(renderer->native, vsync));
 }
 
 bool SDL_SetRenderLogicalPresentation(SDL_Renderer* renderer, int w, int h,
                                       SDL_RendererLogicalPresentation mode)
 {
-    if (!check_renderer(renderer)) return false;
+    if (!bridge::valid(renderer, "renderer")) return false;
     if (mode != SDL_LOGICAL_PRESENTATION_DISABLED && mode != SDL_LOGICAL_PRESENTATION_LETTERBOX)
         return SDL_SetError("Unsupported logical presentation %d", int(mode));
     if (mode != SDL_LOGICAL_PRESENTATION_DISABLED && (w <= 0 || h <= 0))
@@ -186,7 +166,7 @@ bool SDL_SetRenderLogicalPresentation(SDL_Renderer* renderer, int w, int h,
 bool SDL_GetRenderLogicalPresentation(SDL_Renderer* renderer, int* w, int* h,
                                       SDL_RendererLogicalPresentation* mode)
 {
-    if (!check_renderer(renderer)) return false;
+    if (!bridge::valid(renderer, "renderer")) return false;
     if (w) *w = renderer->logical_w;
     if (h) *h = renderer->logical_h;
     if (mode) *mode = renderer->mode;
@@ -195,7 +175,7 @@ bool SDL_GetRenderLogicalPresentation(SDL_Renderer* renderer, int* w, int* h,
 
 bool SDL_GetRenderOutputSize(SDL_Renderer* renderer, int* w, int* h)
 {
-    if (!check_renderer(renderer)) return false;
+    if (!bridge::valid(renderer, "renderer")) return false;
     return bridge::ok(::SDL_GetRendererOutputSize(renderer->native, w, h));
 }
 
@@ -206,7 +186,7 @@ bool SDL_GetCurrentRenderOutputSize(SDL_Renderer* renderer, int* w, int* h)
 
 bool SDL_SetRenderViewport(SDL_Renderer* renderer, const SDL_Rect* rect)
 {
-    if (!check_renderer(renderer)) return false;
+    if (!bridge::valid(renderer, "renderer")) return false;
     renderer->has_viewport = rect != nullptr;
     if (rect) renderer->viewport = *rect;
     bridge::apply_presentation(renderer);
@@ -215,13 +195,13 @@ bool SDL_SetRenderViewport(SDL_Renderer* renderer, const SDL_Rect* rect)
 
 bool SDL_SetRenderDrawColor(SDL_Renderer* renderer, Uint8 r, Uint8 g, Uint8 b, Uint8 a)
 {
-    if (!check_renderer(renderer)) return false;
+    if (!bridge::valid(renderer, "renderer")) return false;
     return bridge::ok(::SDL_SetRenderDrawColor(renderer->native, r, g, b, a));
 }
 
 bool SDL_SetRenderDrawBlendMode(SDL_Renderer* renderer, SDL_BlendMode mode)
 {
-    if (!check_renderer(renderer)) return false;
+    if (!bridge::valid(renderer, "renderer")) return false;
     ::SDL_BlendMode native;
     if (!to_sdl2_blend(mode, &native)) return false;
     return bridge::ok(::SDL_SetRenderDrawBlendMode(renderer->native, native));
@@ -229,7 +209,7 @@ bool SDL_SetRenderDrawBlendMode(SDL_Renderer* renderer, SDL_BlendMode mode)
 
 bool SDL_RenderClear(SDL_Renderer* renderer)
 {
-    if (!check_renderer(renderer)) return false;
+    if (!bridge::valid(renderer, "renderer")) return false;
     bridge::apply_presentation(renderer); // a window resize in SDL2 resets its viewport
     return bridge::ok(::SDL_RenderClear(renderer->native));
 }
@@ -237,7 +217,7 @@ bool SDL_RenderClear(SDL_Renderer* renderer)
 bool SDL_RenderTexture(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_FRect* src,
                        const SDL_FRect* dst)
 {
-    if (!check_renderer(renderer) || !check_texture(texture)) return false;
+    if (!bridge::valid(renderer, "renderer") || !bridge::valid(texture, "texture")) return false;
     if (impl(texture)->renderer != renderer)
         return SDL_SetError("Texture was not created with this renderer");
     bridge::apply_presentation(renderer);
@@ -253,14 +233,14 @@ bool SDL_RenderTexture(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_F
 
 bool SDL_RenderPresent(SDL_Renderer* renderer)
 {
-    if (!check_renderer(renderer)) return false;
+    if (!bridge::valid(renderer, "renderer")) return false;
     ::SDL_RenderPresent(renderer->native);
     return true;
 }
 
 SDL_Surface* SDL_RenderReadPixels(SDL_Renderer* renderer, const SDL_Rect* rect)
 {
-    if (!check_renderer(renderer)) return nullptr;
+    if (!bridge::valid(renderer, "renderer")) return nullptr;
     bridge::apply_presentation(renderer);
     ::SDL_Rect area = renderer->pixel_area;
     if (rect) {
@@ -291,7 +271,7 @@ SDL_Surface* SDL_RenderReadPixels(SDL_Renderer* renderer, const SDL_Rect* rect)
 SDL_Texture* SDL_CreateTexture(SDL_Renderer* renderer, SDL_PixelFormat format,
                                SDL_TextureAccess access, int w, int h)
 {
-    if (!check_renderer(renderer)) return nullptr;
+    if (!bridge::valid(renderer, "renderer")) return nullptr;
     if (access != SDL_TEXTUREACCESS_STATIC && access != SDL_TEXTUREACCESS_STREAMING) {
         SDL_SetError("Unsupported texture access %d", int(access));
         return nullptr;
@@ -326,7 +306,7 @@ void SDL_DestroyTexture(SDL_Texture* texture)
 
 bool SDL_UpdateTexture(SDL_Texture* texture, const SDL_Rect* rect, const void* pixels, int pitch)
 {
-    if (!check_texture(texture)) return false;
+    if (!bridge::valid(texture, "texture")) return false;
     ::SDL_Rect r;
     if (rect) r = {rect->x, rect->y, rect->w, rect->h};
     return bridge::ok(::SDL_UpdateTexture(impl(texture)->native, rect ? &r : nullptr, pixels, pitch));
@@ -334,7 +314,7 @@ bool SDL_UpdateTexture(SDL_Texture* texture, const SDL_Rect* rect, const void* p
 
 bool SDL_SetTextureBlendMode(SDL_Texture* texture, SDL_BlendMode mode)
 {
-    if (!check_texture(texture)) return false;
+    if (!bridge::valid(texture, "texture")) return false;
     ::SDL_BlendMode native;
     if (!to_sdl2_blend(mode, &native)) return false;
     return bridge::ok(::SDL_SetTextureBlendMode(impl(texture)->native, native));
@@ -342,7 +322,7 @@ bool SDL_SetTextureBlendMode(SDL_Texture* texture, SDL_BlendMode mode)
 
 bool SDL_SetTextureScaleMode(SDL_Texture* texture, SDL_ScaleMode mode)
 {
-    if (!check_texture(texture)) return false;
+    if (!bridge::valid(texture, "texture")) return false;
     const ::SDL_ScaleMode native =
         mode == SDL_SCALEMODE_NEAREST ? ::SDL_ScaleModeNearest : ::SDL_ScaleModeLinear;
     return bridge::ok(::SDL_SetTextureScaleMode(impl(texture)->native, native));
@@ -350,10 +330,7 @@ bool SDL_SetTextureScaleMode(SDL_Texture* texture, SDL_ScaleMode mode)
 
 SDL_Surface* SDL_ConvertSurface(SDL_Surface* surface, SDL_PixelFormat format)
 {
-    if (!surface) {
-        SDL_SetError("Invalid surface");
-        return nullptr;
-    }
+    if (!bridge::valid(surface, "surface")) return nullptr;
     return wrap_surface(
         ::SDL_ConvertSurfaceFormat(static_cast<surface_impl*>(surface)->native, Uint32(format), 0));
 }

@@ -25,13 +25,6 @@ const window_flag_pair window_flags[] = {
     {SDL_WINDOW_HIGH_PIXEL_DENSITY, ::SDL_WINDOW_ALLOW_HIGHDPI},
 };
 
-bool check_window(SDL_Window* window)
-{
-    if (window) return true;
-    SDL_SetError("Invalid window");
-    return false;
-}
-
 } // namespace
 
 namespace bridge {
@@ -121,7 +114,7 @@ void SDL_DestroyWindow(SDL_Window* window)
 
 SDL_WindowID SDL_GetWindowID(SDL_Window* window)
 {
-    if (!check_window(window)) return 0;
+    if (!bridge::valid(window, "window")) return 0;
     return ::SDL_GetWindowID(window->native);
 }
 
@@ -135,7 +128,7 @@ SDL_Window* SDL_GetWindowFromID(SDL_WindowID id)
 
 SDL_WindowFlags SDL_GetWindowFlags(SDL_Window* window)
 {
-    if (!check_window(window)) return 0;
+    if (!bridge::valid(window, "window")) return 0;
     const Uint32 native = ::SDL_GetWindowFlags(window->native);
     SDL_WindowFlags flags = 0;
     for (const window_flag_pair& f : window_flags)
@@ -145,21 +138,21 @@ SDL_WindowFlags SDL_GetWindowFlags(SDL_Window* window)
 
 bool SDL_GetWindowSize(SDL_Window* window, int* w, int* h)
 {
-    if (!check_window(window)) return false;
+    if (!bridge::valid(window, "window")) return false;
     ::SDL_GetWindowSize(window->native, w, h);
     return true;
 }
 
 bool SDL_GetWindowSizeInPixels(SDL_Window* window, int* w, int* h)
 {
-    if (!check_window(window)) return false;
+    if (!bridge::valid(window, "window")) return false;
     ::SDL_GetWindowSizeInPixels(window->native, w, h);
     return true;
 }
 
 float SDL_GetWindowPixelDensity(SDL_Window* window)
 {
-    if (!check_window(window)) return 0.0f;
+    if (!bridge::valid(window, "window")) return 0.0f;
     int w = 0, h = 0, pw = 0, ph = 0;
     ::SDL_GetWindowSize(window->native, &w, &h);
     ::SDL_GetWindowSizeInPixels(window->native, &pw, &ph);
@@ -169,7 +162,7 @@ float SDL_GetWindowPixelDensity(SDL_Window* window)
 
 bool SDL_SetWindowFullscreen(SDL_Window* window, bool fullscreen)
 {
-    if (!check_window(window)) return false;
+    if (!bridge::valid(window, "window")) return false;
     const bool done = bridge::ok(
         ::SDL_SetWindowFullscreen(window->native, fullscreen ? ::SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
     bridge::note_window_state(window);
@@ -178,7 +171,7 @@ bool SDL_SetWindowFullscreen(SDL_Window* window, bool fullscreen)
 
 bool SDL_SyncWindow(SDL_Window* window)
 {
-    if (!check_window(window)) return false;
+    if (!bridge::valid(window, "window")) return false;
     // SDL2 applies window changes as it makes them; what is left is their events.
     ::SDL_PumpEvents();
     bridge::note_window_state(window);
@@ -187,20 +180,20 @@ bool SDL_SyncWindow(SDL_Window* window)
 
 bool SDL_SetWindowTitle(SDL_Window* window, const char* title)
 {
-    if (!check_window(window)) return false;
+    if (!bridge::valid(window, "window")) return false;
     ::SDL_SetWindowTitle(window->native, title ? title : "");
     return true;
 }
 
 const char* SDL_GetWindowTitle(SDL_Window* window)
 {
-    if (!check_window(window)) return "";
+    if (!bridge::valid(window, "window")) return "";
     return ::SDL_GetWindowTitle(window->native);
 }
 
 bool SDL_RaiseWindow(SDL_Window* window)
 {
-    if (!check_window(window)) return false;
+    if (!bridge::valid(window, "window")) return false;
     ::SDL_RaiseWindow(window->native);
     return true;
 }
@@ -213,7 +206,7 @@ bool SDL_CursorVisible() { return ::SDL_ShowCursor(SDL_QUERY) == SDL_ENABLE; }
 
 void SDL_WarpMouseInWindow(SDL_Window* window, float x, float y)
 {
-    if (!check_window(window)) return;
+    if (!bridge::valid(window, "window")) return;
     ::SDL_WarpMouseInWindow(window->native, int(std::lround(x)), int(std::lround(y)));
 }
 
