@@ -49,7 +49,10 @@ bool SDL_InitSubSystem(SDL_InitFlags flags)
 {
     // Gamepad buttons go by position, as in SDL3, not by the printed label.
     ::SDL_SetHint(SDL_HINT_GAMECONTROLLER_USE_BUTTON_LABELS, "0");
-    return bridge::ok(::SDL_InitSubSystem(to_sdl2_flags(flags)));
+    if (!bridge::ok(::SDL_InitSubSystem(to_sdl2_flags(flags)))) return false;
+    // SDL2 starts text input with the video; SDL3 leaves it off until asked.
+    if (flags & SDL_INIT_VIDEO) ::SDL_StopTextInput();
+    return true;
 }
 
 bool SDL_Init(SDL_InitFlags flags) { return SDL_InitSubSystem(flags); }
