@@ -32,8 +32,8 @@ int tkaudio::read8(uint32_t a) {
 int tkaudio::read16(uint32_t address) {
     const uint32_t a = address & 0xFFFFFE;
     if (a <= 0x03FFFF) return rom_byte(a) << 8 | rom_byte(a + 1);
-    if (a >= 0x080000 && a <= 0x09FFFF) return rom_byte(a - 0x60000) << 8 | rom_byte(a - 0x5FFFF);
-    if (a >= 0xF00000 && a <= 0xF0FFFF) return ram[a - 0xF00000] << 8 | ram[a - 0xEFFFF];
+    if (a >= 0x080000 && a <= 0x09FFFF) return rom_byte(a - 0x60000) << 8 | rom_byte(a + 1 - 0x60000);
+    if (a >= 0xF00000 && a <= 0xF0FFFF) return ram[a - 0xF00000] << 8 | ram[a + 1 - 0xF00000];
     return 0xFF00 | read8(a + 1);
 }
 
@@ -64,7 +64,7 @@ void tkaudio::write16(uint32_t address, int data) {
     const uint16_t w = uint16_t(data);
     if (a >= 0xF00000 && a <= 0xF0FFFF) {
         ram[a - 0xF00000] = uint8_t(w >> 8);
-        ram[a - 0xEFFFF] = uint8_t(w);
+        ram[a + 1 - 0xF00000] = uint8_t(w);
     } else if (a == 0xC50000) {
         bank1 = w & 3u;
     } else if (a == 0xC70000) {
