@@ -27,12 +27,7 @@ u32 extract(v60_cpu &cpu, extract_form form)
 		r = v | ~mask;
 	else if (form == extract_form::left)
 		r = v << ((32 - w) & 31);
-	cpu.m_amwrite32 = r;
-	cpu.m_opsize = 2;
-	cpu.m_modebit = cpu.m_subop & 0x20;
-	cpu.m_modeaddr = cpu.m_reg[v60_cpu::reg_pc] + 3 + cpu.m_oplength1;
-	cpu.m_oplength2 = cpu.write_am();
-	return 3 + cpu.m_oplength1 + cpu.m_oplength2;
+	return cpu.write_operand_after_length(r);
 }
 
 u32 insert(v60_cpu &cpu, bool left)

@@ -34,12 +34,7 @@ u32 search(v60_cpu &cpu, u32 wanted)
 			bit++;
 		}
 	}
-	cpu.m_amwrite32 = i;
-	cpu.m_opsize = 2;
-	cpu.m_modebit = cpu.m_subop & 0x20;
-	cpu.m_modeaddr = cpu.m_reg[v60_cpu::reg_pc] + 3 + cpu.m_oplength1;
-	cpu.m_oplength2 = cpu.write_am();
-	return 3 + cpu.m_oplength1 + cpu.m_oplength2;
+	return cpu.write_operand_after_length(i);
 }
 
 inline u8 with_bit(u8 y, u32 bit, u32 value) { return u8((y & ~(1u << bit)) | (value << bit)); }

@@ -295,6 +295,7 @@ public:
 				    instruction_handler decoder2, u8 size2);
 	// A length byte: bit 7 names a register whose whole value is the length.
 	u32 length_operand(u32 address);
+	u32 write_operand_after_length(u32 value);
 
 private:
 	void clear_scratch();

@@ -34,6 +34,15 @@ decimal_result subtract_decimal(u8 minuend, u8 subtrahend)
 	return r < 0 ? decimal_result{u8(r + 100), true} : decimal_result{u8(r), false};
 }
 
+// A byte destination: a register's low byte or a memory byte.
+void write_byte_target(v60_cpu &cpu, u8 value)
+{
+	if (cpu.m_op2_reg)
+		cpu.operand_reg(cpu.m_op2) = (cpu.operand_reg(cpu.m_op2) & ~0xFFu) | value;
+	else
+		cpu.m_program->write8(cpu.m_op2, value);
+}
+
 // Field 1 a byte value, field 2 a byte destination, L a pattern byte.
 enum class decimal_op { add, subtract, subtract_reverse };
 
@@ -55,10 +64,7 @@ u32 arithmetic(v60_cpu &cpu, decimal_op op)
 	case decimal_op::subtract_reverse: r = subtract_decimal(u8(bcd_value(s) - c), bcd_value(d)); break;
 	}
 	const u8 packed = bcd_packed(r.value);
-	if (cpu.m_op2_reg)
-		cpu.operand_reg(cpu.m_op2) = (cpu.operand_reg(cpu.m_op2) & ~0xFFu) | packed;
-	else
-		cpu.m_program->write8(cpu.m_op2, packed);
+	write_byte_target(cpu, packed);
 	cpu.m_cy = r.carry;
 	if (r.carry || packed != 0)
 		cpu.m_z = 0;
@@ -99,10 +105,7 @@ v60_cpu::u32 v60_cpu::op_cvtd_zp()
 	if (first > 9 || second > 9)
 		v60_debug_log("CVTD.ZP Decimal exception #2!\n");
 	const u8 packed = u8(first << 4 | second);
-	if (m_op2_reg)
-		operand_reg(m_op2) = (operand_reg(m_op2) & ~0xFFu) | packed;
-	else
-		m_program->write8(m_op2, packed);
+	write_byte_target(*this, packed);
 	if (packed != 0)
 		m_z = 0;
 	return 3 + m_oplength1 + m_oplength2;
