@@ -20,21 +20,11 @@ u32 move(v60_cpu &cpu, F f)
 	return length(cpu);
 }
 
-// Read-modify-write shape: f(dst, src) returns the flags and result.
-template <class T, class F>
-u32 modify(v60_cpu &cpu, F f)
-{
-	cpu.decode_operands(&c::read_am, size_of<T>, &c::read_am_address, size_of<T>);
-	const T dst = load<T>(cpu, cpu.m_op2, cpu.m_op2_reg);
-	store<T>(cpu, cpu.m_op2, cpu.m_op2_reg, f(dst, T(cpu.m_op1)));
-	return length(cpu);
-}
-
 template <class T>
 u32 arith(v60_cpu &cpu, result_t<T> (*op)(T, T))
 {
-	return modify<T>(cpu, [&](T dst, T src) {
-		const result_t<T> f = op(dst, src);
+	return modify<T>(cpu, size_of<T>, [&](T dst, u32 src) {
+		const result_t<T> f = op(dst, T(src));
 		set_flags(cpu, f);
 		return f.r;
 	});
@@ -44,8 +34,8 @@ template <class T>
 u32 arith_carry(v60_cpu &cpu, result_t<T> (*op)(T, T, bool))
 {
 	const bool carry = cpu.m_cy != 0;
-	return modify<T>(cpu, [&](T dst, T src) {
-		const result_t<T> f = op(dst, src, carry);
+	return modify<T>(cpu, size_of<T>, [&](T dst, u32 src) {
+		const result_t<T> f = op(dst, T(src), carry);
 		set_flags(cpu, f);
 		return f.r;
 	});
@@ -63,8 +53,8 @@ u32 compare(v60_cpu &cpu)
 template <class T, class F>
 u32 logical(v60_cpu &cpu, F op)
 {
-	return modify<T>(cpu, [&](T dst, T src) {
-		const T r = op(dst, src);
+	return modify<T>(cpu, size_of<T>, [&](T dst, u32 src) {
+		const T r = op(dst, T(src));
 		set_flags_keep_cy(cpu, logic<T>(r));
 		return r;
 	});

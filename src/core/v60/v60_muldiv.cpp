@@ -13,25 +13,24 @@ using c = v60_cpu;
 template <class T>
 u32 multiply(v60_cpu &cpu, v60_alu::result_t<T> (*op)(T, T))
 {
-	cpu.decode_operands(&c::read_am, size_of<T>, &c::read_am_address, size_of<T>);
-	const v60_alu::result_t<T> f = op(load<T>(cpu, cpu.m_op2, cpu.m_op2_reg), T(cpu.m_op1));
-	set_flags_keep_cy(cpu, f);
-	store<T>(cpu, cpu.m_op2, cpu.m_op2_reg, f.r);
-	return length(cpu);
+	return modify<T>(cpu, size_of<T>, [&](T dst, u32 src) {
+		const v60_alu::result_t<T> f = op(dst, T(src));
+		set_flags_keep_cy(cpu, f);
+		return f.r;
+	});
 }
 
-// dst is the dividend and receives the result; CY is never changed.
+// dst is the dividend and receives the result; CY is never changed. A
+// destination the divide keeps is not written at all.
 template <class T>
 u32 divide(v60_cpu &cpu, v60_divide::result_t (*op)(T, T))
 {
-	cpu.decode_operands(&c::read_am, size_of<T>, &c::read_am_address, size_of<T>);
-	const v60_divide::result_t d = op(load<T>(cpu, cpu.m_op2, cpu.m_op2_reg), T(cpu.m_op1));
+	const T dst = decode_modify<T>(cpu, size_of<T>);
+	const v60_divide::result_t d = op(dst, T(cpu.m_op1));
 	cpu.m_ov = d.ov;
 	cpu.m_s = d.s;
 	cpu.m_z = d.z;
-	if (d.store)
-		store<T>(cpu, cpu.m_op2, cpu.m_op2_reg, T(d.value));
-	return length(cpu);
+	return d.store ? finish_modify<T>(cpu, T(d.value)) : length(cpu);
 }
 
 // Operand 2 of the 64-bit forms: registers n and n + 1, or two words.

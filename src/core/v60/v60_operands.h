@@ -103,6 +103,31 @@ inline u32 length(const v60_cpu &c)
 	return c.m_oplength1 + c.m_oplength2 + 2;
 }
 
+// Read-modify-write of formats I and II: operand 1 a value of src_size,
+// operand 2 the destination. The destination is read once here...
+template <class T>
+T decode_modify(v60_cpu &c, u8 src_size)
+{
+	c.decode_operands(&v60_cpu::read_am, src_size, &v60_cpu::read_am_address, size_of<T>);
+	return load<T>(c, c.m_op2, c.m_op2_reg);
+}
+
+// ...and written once here.
+template <class T>
+u32 finish_modify(v60_cpu &c, T result)
+{
+	store<T>(c, c.m_op2, c.m_op2_reg, result);
+	return length(c);
+}
+
+// The whole shape: f(dst, operand 1) gives the new destination.
+template <class T, class F>
+u32 modify(v60_cpu &c, u8 src_size, F f)
+{
+	const T dst = decode_modify<T>(c, src_size);
+	return finish_modify<T>(c, T(f(dst, c.m_op1)));
+}
+
 // Format III: the operand field at PC + 1, its m bit the opcode's low bit.
 inline void format3_setup(v60_cpu &c, u8 size)
 {

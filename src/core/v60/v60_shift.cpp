@@ -8,38 +8,36 @@ namespace {
 
 using c = v60_cpu;
 
-template <class T>
-u32 shift(v60_cpu &cpu, v60_alu::result_t<T> (*op)(T, int8_t))
+// op(value, count, carry in) gives the result and every flag.
+template <class T, class F>
+u32 shift(v60_cpu &cpu, F op)
 {
-	cpu.decode_operands(&c::read_am, 0, &c::read_am_address, size_of<T>);
-	const v60_alu::result_t<T> f = op(load<T>(cpu, cpu.m_op2, cpu.m_op2_reg), int8_t(uint8_t(cpu.m_op1)));
-	set_flags(cpu, f);
-	store<T>(cpu, cpu.m_op2, cpu.m_op2_reg, f.r);
-	return length(cpu);
+	const bool carry = cpu.m_cy != 0;
+	return modify<T>(cpu, 0, [&](T v, u32 count) {
+		const v60_alu::result_t<T> f = op(v, int8_t(uint8_t(count)), carry);
+		set_flags(cpu, f);
+		return f.r;
+	});
 }
 
-template <class T>
-u32 rotate_carry(v60_cpu &cpu)
+// The forms that take no carry in.
+template <class T, v60_alu::result_t<T> (*op)(T, int8_t)>
+v60_alu::result_t<T> plain(T v, int8_t count, bool)
 {
-	cpu.decode_operands(&c::read_am, 0, &c::read_am_address, size_of<T>);
-	const v60_alu::result_t<T> f =
-		v60_alu::rotc<T>(load<T>(cpu, cpu.m_op2, cpu.m_op2_reg), int8_t(uint8_t(cpu.m_op1)), cpu.m_cy != 0);
-	set_flags(cpu, f);
-	store<T>(cpu, cpu.m_op2, cpu.m_op2_reg, f.r);
-	return length(cpu);
+	return op(v, count);
 }
 
 } // namespace
 
-c::u32 c::op_shl_b() { return shift<u8>(*this, v60_alu::shl<u8>); }
-c::u32 c::op_shl_h() { return shift<u16>(*this, v60_alu::shl<u16>); }
-c::u32 c::op_shl_w() { return shift<u32>(*this, v60_alu::shl<u32>); }
-c::u32 c::op_sha_b() { return shift<u8>(*this, v60_alu::sha<u8>); }
-c::u32 c::op_sha_h() { return shift<u16>(*this, v60_alu::sha<u16>); }
-c::u32 c::op_sha_w() { return shift<u32>(*this, v60_alu::sha<u32>); }
-c::u32 c::op_rot_b() { return shift<u8>(*this, v60_alu::rot<u8>); }
-c::u32 c::op_rot_h() { return shift<u16>(*this, v60_alu::rot<u16>); }
-c::u32 c::op_rot_w() { return shift<u32>(*this, v60_alu::rot<u32>); }
-c::u32 c::op_rotc_b() { return rotate_carry<u8>(*this); }
-c::u32 c::op_rotc_h() { return rotate_carry<u16>(*this); }
-c::u32 c::op_rotc_w() { return rotate_carry<u32>(*this); }
+c::u32 c::op_shl_b() { return shift<u8>(*this, plain<u8, v60_alu::shl<u8>>); }
+c::u32 c::op_shl_h() { return shift<u16>(*this, plain<u16, v60_alu::shl<u16>>); }
+c::u32 c::op_shl_w() { return shift<u32>(*this, plain<u32, v60_alu::shl<u32>>); }
+c::u32 c::op_sha_b() { return shift<u8>(*this, plain<u8, v60_alu::sha<u8>>); }
+c::u32 c::op_sha_h() { return shift<u16>(*this, plain<u16, v60_alu::sha<u16>>); }
+c::u32 c::op_sha_w() { return shift<u32>(*this, plain<u32, v60_alu::sha<u32>>); }
+c::u32 c::op_rot_b() { return shift<u8>(*this, plain<u8, v60_alu::rot<u8>>); }
+c::u32 c::op_rot_h() { return shift<u16>(*this, plain<u16, v60_alu::rot<u16>>); }
+c::u32 c::op_rot_w() { return shift<u32>(*this, plain<u32, v60_alu::rot<u32>>); }
+c::u32 c::op_rotc_b() { return shift<u8>(*this, v60_alu::rotc<u8>); }
+c::u32 c::op_rotc_h() { return shift<u16>(*this, v60_alu::rotc<u16>); }
+c::u32 c::op_rotc_w() { return shift<u32>(*this, v60_alu::rotc<u32>); }
