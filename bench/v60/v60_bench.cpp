@@ -1,15 +1,10 @@
 // V60 interpreter cost against the real-time budget: 34,768 instructions
 // (424 lines of 82) in each 17.384 ms frame, that is 500 ns an instruction.
 //
-// Cases: an idle stream of NOPs; operand decodes alone (half an instruction's
-// work each); and a realistic mix of compiled game code run through the
-// opcode table: register ALU, displacement and indexed operands, CALL/RET
-// with PREPARE/DISPOSE and PUSHM/POPM, BSR/RSR, a compare and branch, all in
-// a DBcc loop. The counter "budget_share" is the measured time as a share of
-// the time the same number of instructions has in real time; 1.0 would use
-// the whole frame. On the shared 8-core build machine the mix measured about
-// 32 ns an instruction on the flat bus and 34 ns on the board-like bus: a
-// budget share of 0.064 and 0.069, some 15 times faster than real time.
+// The spine runs only NOP so far, so the idle loop is a stream of NOPs rather
+// than a branch to itself, and the mixed case measures operand decodes, the
+// other half of an instruction's cost. The counter "budget_share" is the
+// measured time as a share of the time the same work has in real time.
 #include "v60_encoder.h"
 #include "v60_test_buses.h"
 
@@ -138,85 +133,12 @@ void idle_nops_board(benchmark::State &state)
 	idle_line(state, bus);
 }
 
-// A mix of operands as the game's code uses them: registers, register-relative
-// and PC-relative data, quick immediates, indexed arrays, stack walks.
-struct mixed_operand {
-	v60_asm::operand op;
-	int family;
-	uint8_t size;
-};
-
-std::vector<mixed_operand> mixed_operands()
-{
-	using namespace v60_asm;
-	return {
-		{reg(1), v60_cpu::am_read, 2},
-		{reg(2), v60_cpu::am_address, 2},
-		{disp_r(3, 0x10, 8), v60_cpu::am_read, 2},
-		{imm_quick(4), v60_cpu::am_read, 2},
-		{disp_r(3, 0x20, 16), v60_cpu::am_write, 1},
-		{disp_r_indexed(3, 1, 0x40, 8), v60_cpu::am_read, 2},
-		{autoinc(4), v60_cpu::am_read, 2},
-		{disp_pc(0x80, 16), v60_cpu::am_read, 0},
-		{imm(0x12345678, 2), v60_cpu::am_read, 2},
-		{reg_indirect(3), v60_cpu::am_address, 2},
-		{disp_indirect_r(3, 0, 8), v60_cpu::am_read, 2},
-		{autodec(5), v60_cpu::am_write, 2},
-	};
-}
-
-template <class bus_t, class poke_t>
-void mixed(benchmark::State &state, bus_t &bus, poke_t poke, uint32_t data)
-{
-	const std::vector<mixed_operand> ops = mixed_operands();
-	std::vector<uint32_t> at;
-	uint32_t p = code;
-	for (const mixed_operand &m : ops) {
-		at.push_back(p);
-		for (uint8_t b : m.op.field)
-			poke(p++, b);
-	}
-	v60_cpu cpu(bus);
-	set_cpu(bus, cpu);
-	cpu.reset();
-	static constexpr v60_cpu::instruction_handler entry[] = {
-		&v60_cpu::read_am, &v60_cpu::read_am_address, &v60_cpu::write_am,
-		&v60_cpu::bit_read_am, &v60_cpu::bit_read_am_address};
-	double decodes = 0;
-	const timer t;
-	for (auto _ : state) {
-		cpu.pc() = code;
-		cpu.m_reg[1] = 1;
-		cpu.m_reg[3] = data;
-		cpu.m_reg[4] = data + 0x100;
-		cpu.m_reg[5] = data + 0x200;
-		for (size_t i = 0; i < ops.size(); i++) {
-			cpu.m_modeaddr = at[i];
-			cpu.m_modebit = ops[i].op.m;
-			cpu.m_opsize = ops[i].size;
-			cpu.m_amwrite32 = cpu.m_amwrite16 = uint16_t(i);
-			benchmark::DoNotOptimize((cpu.*entry[ops[i].family])());
-		}
-		decodes += double(ops.size());
-	}
-	// Instructions carry one or two operands: count a decode as half an instruction.
-	t.report(state, decodes / 2);
-}
-
-void mixed_operands_flat(benchmark::State &state)
-{
-	v60_flat_bus bus;
-	mixed(state, bus, [&](uint32_t a, uint8_t b) { bus.write8(a, b); }, 0x4000);
-}
-
-void mixed_operands_board(benchmark::State &state)
-{
-	board_like_bus bus;
-	mixed(state, bus, [&](uint32_t a, uint8_t b) { bus.rom()[a] = b; }, 0x500000);
-}
-
-// The realistic mix: a DBcc loop over register and memory work that calls a
-// function with a frame and saved registers, and a leaf by BSR.
+// A realistic mix of compiled game code run through the opcode table:
+// register ALU, displacement and indexed operands, CALL/RET with
+// PREPARE/DISPOSE and PUSHM/POPM, BSR/RSR, a compare and branch, all in a
+// DBcc loop. On the shared 8-core build machine it measured about 33 ns an
+// instruction on the flat bus and 34 ns on the board-like bus: a budget share
+// of 0.067 and 0.069, some 15 times faster than real time.
 struct mix_program {
 	std::vector<uint8_t> main, function, leaf;
 	static constexpr uint32_t main_at = code, function_at = 0x1800, leaf_at = 0x1900;
@@ -314,13 +236,91 @@ void realistic_mix_board(benchmark::State &state)
 	realistic_mix(state, bus, [&](uint32_t a, uint8_t b) { bus.rom()[a] = b; }, 0x500000, 0x50F000);
 }
 
+BENCHMARK(realistic_mix_flat);
+BENCHMARK(realistic_mix_board);
+
+// A mix of operands as the game's code uses them: registers, register-relative
+// and PC-relative data, quick immediates, indexed arrays, stack walks.
+struct mixed_operand {
+	v60_asm::operand op;
+	int family;
+	uint8_t size;
+};
+
+std::vector<mixed_operand> mixed_operands()
+{
+	using namespace v60_asm;
+	return {
+		{reg(1), v60_cpu::am_read, 2},
+		{reg(2), v60_cpu::am_address, 2},
+		{disp_r(3, 0x10, 8), v60_cpu::am_read, 2},
+		{imm_quick(4), v60_cpu::am_read, 2},
+		{disp_r(3, 0x20, 16), v60_cpu::am_write, 1},
+		{disp_r_indexed(3, 1, 0x40, 8), v60_cpu::am_read, 2},
+		{autoinc(4), v60_cpu::am_read, 2},
+		{disp_pc(0x80, 16), v60_cpu::am_read, 0},
+		{imm(0x12345678, 2), v60_cpu::am_read, 2},
+		{reg_indirect(3), v60_cpu::am_address, 2},
+		{disp_indirect_r(3, 0, 8), v60_cpu::am_read, 2},
+		{autodec(5), v60_cpu::am_write, 2},
+	};
+}
+
+template <class bus_t, class poke_t>
+void mixed(benchmark::State &state, bus_t &bus, poke_t poke, uint32_t data)
+{
+	const std::vector<mixed_operand> ops = mixed_operands();
+	std::vector<uint32_t> at;
+	uint32_t p = code;
+	for (const mixed_operand &m : ops) {
+		at.push_back(p);
+		for (uint8_t b : m.op.field)
+			poke(p++, b);
+	}
+	v60_cpu cpu(bus);
+	set_cpu(bus, cpu);
+	cpu.reset();
+	static constexpr v60_cpu::instruction_handler entry[] = {
+		&v60_cpu::read_am, &v60_cpu::read_am_address, &v60_cpu::write_am,
+		&v60_cpu::bit_read_am, &v60_cpu::bit_read_am_address};
+	double decodes = 0;
+	const timer t;
+	for (auto _ : state) {
+		cpu.pc() = code;
+		cpu.m_reg[1] = 1;
+		cpu.m_reg[3] = data;
+		cpu.m_reg[4] = data + 0x100;
+		cpu.m_reg[5] = data + 0x200;
+		for (size_t i = 0; i < ops.size(); i++) {
+			cpu.m_modeaddr = at[i];
+			cpu.m_modebit = ops[i].op.m;
+			cpu.m_opsize = ops[i].size;
+			cpu.m_amwrite32 = cpu.m_amwrite16 = uint16_t(i);
+			benchmark::DoNotOptimize((cpu.*entry[ops[i].family])());
+		}
+		decodes += double(ops.size());
+	}
+	// Instructions carry one or two operands: count a decode as half an instruction.
+	t.report(state, decodes / 2);
+}
+
+void mixed_operands_flat(benchmark::State &state)
+{
+	v60_flat_bus bus;
+	mixed(state, bus, [&](uint32_t a, uint8_t b) { bus.write8(a, b); }, 0x4000);
+}
+
+void mixed_operands_board(benchmark::State &state)
+{
+	board_like_bus bus;
+	mixed(state, bus, [&](uint32_t a, uint8_t b) { bus.rom()[a] = b; }, 0x500000);
+}
+
 } // namespace
 
 BENCHMARK(idle_nops_flat);
 BENCHMARK(idle_nops_board);
 BENCHMARK(mixed_operands_flat);
 BENCHMARK(mixed_operands_board);
-BENCHMARK(realistic_mix_flat);
-BENCHMARK(realistic_mix_board);
 
 BENCHMARK_MAIN();
