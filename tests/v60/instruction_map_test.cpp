@@ -1,18 +1,9 @@
 // Every first byte outside the 58-5F families (whose own tests cover them)
-// either runs an instruction or stops with its exact text.
+// either runs an instruction or stops with its exact text; the undefined
+// bytes' text is checked with the opcode table.
 #include "v60_insn_fixture.h"
 
-#include <cstdio>
-#include <set>
-
 namespace {
-
-const std::set<int> undefined_bytes{
-	0x03, 0x04, 0x05, 0x06, 0x07, 0x0E, 0x0F, 0x11, 0x14, 0x15, 0x16, 0x17, 0x18, 0x1A,
-	0x1E, 0x1F, 0x26, 0x27, 0x28, 0x2A, 0x2E, 0x2F, 0x30, 0x31, 0x32, 0x33, 0x34, 0x35,
-	0x36, 0x37, 0x3E, 0x46, 0x4C, 0x56, 0x57, 0x5E, 0x6B, 0x7B, 0x8E, 0x8F, 0x9E, 0x9F,
-	0xAE, 0xAF, 0xBE, 0xBF, 0xC0, 0xC1, 0xC2, 0xC3, 0xC4, 0xC5, 0xCE, 0xCF,
-};
 
 bool family(int b)
 {
@@ -45,7 +36,7 @@ struct v60_instruction_map : v60_insn_fixture {
 TEST_F(v60_instruction_map, every_defined_byte_runs_with_register_operands)
 {
 	for (int b = 0; b < 256; b++) {
-		if (undefined_bytes.count(b) || family(b) || b == 0xD7 || b == 0xE9)
+		if (v60_undefined_first_bytes.count(b) || family(b) || b == 0xD7 || b == 0xE9)
 			continue;
 		SCOPED_TRACE(testing::Message() << std::hex << "byte " << b);
 		restart();
@@ -57,17 +48,11 @@ TEST_F(v60_instruction_map, every_defined_byte_runs_with_register_operands)
 
 using v60_instruction_map_death = v60_instruction_map;
 
-TEST_F(v60_instruction_map_death, register_jumps_and_undefined_bytes_stop_with_their_text)
+TEST_F(v60_instruction_map_death, register_jumps_stop_on_their_check)
 {
 	for (int b : {0xD7, 0xE9}) {
 		bus.load(code, probe(b));
 		EXPECT_DEATH(cpu.step(), "Assertion `m_amflag == 0' failed") << std::hex << b;
-	}
-	for (int b : undefined_bytes) {
-		bus.load(code, probe(b));
-		char text[64];
-		std::snprintf(text, sizeof text, "Unhandled OpCode found : %04x at 00001000\n", 0xE000 | b);
-		EXPECT_DEATH(cpu.step(), fatal_text(text)) << std::hex << b;
 	}
 }
 
