@@ -2,8 +2,9 @@
 // margins, else drawn once at native size into the layer buffer and copied
 // out at the render factor (stretched over the margins for the opaque
 // background layers in the wide state, or shifted by the predicted scroll).
+#include "tile_copy.h"
+
 #include "row_pool.h"
-#include "torvik.h"
 
 #include <algorithm>
 #include <cmath>
@@ -50,7 +51,9 @@ void side_fill(bitmap_rgb32& dst, const uint32_t* src, int margin, int f, int ou
     }
 }
 
-void plain_copy(torvik& b, bitmap_rgb32& dst, bool stretch) {
+}  // namespace
+
+void copy_layer(torvik& b, bitmap_rgb32& dst, bool stretch) {
     const int f = b.render_factor, margin = b.margin;
     const bitmap_rgb32& lb = b.layer_buffer;
     const int width = dst.width;
@@ -89,7 +92,7 @@ void plain_copy(torvik& b, bitmap_rgb32& dst, bool stretch) {
     });
 }
 
-void shifted_copy(torvik& b, bitmap_rgb32& dst, bool stretch, float dx, float dy) {
+void copy_layer_shifted(torvik& b, bitmap_rgb32& dst, bool stretch, float dx, float dy) {
     const int f = b.render_factor, margin = b.margin;
     const bitmap_rgb32& lb = b.layer_buffer;
     const int width = dst.width;
@@ -114,8 +117,6 @@ void shifted_copy(torvik& b, bitmap_rgb32& dst, bool stretch, float dx, float dy
         }
     });
 }
-
-}  // namespace
 
 void torvik::draw_tiles(bitmap_rgb32& dst, const rectangle& clip, int layer, int flags) {
     if ((tile_skip() >> (layer & 31)) & 1) return;
@@ -156,9 +157,9 @@ void torvik::draw_tiles(bitmap_rgb32& dst, const rectangle& clip, int layer, int
             return;
         }
         if (dx != 0 || dy != 0) {
-            shifted_copy(*this, dst, stretch, dx, dy);
+            copy_layer_shifted(*this, dst, stretch, dx, dy);
             return;
         }
     }
-    plain_copy(*this, dst, stretch);
+    copy_layer(*this, dst, stretch);
 }
