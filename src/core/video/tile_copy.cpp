@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -64,7 +66,13 @@ void copy_layer(torvik& b, bitmap_rgb32& dst, bool stretch) {
     }
     const int* columns = b.column_map.data();
     const bool side = margin > 0 && b.wide;
+    const int cols = std::min(lb.width, width / f);  // whole blocks that fit
     row_pool::run(H, [&](int first, int last) {
+        // One native row widened to the factor, and its runs of opaque
+        // pixels, copied whole into each of the row's output rows.
+        thread_local std::vector<uint32_t> wide_row;
+        thread_local std::vector<std::pair<int, int>> runs;
+        wide_row.resize(size_t(cols) * size_t(f));
         for (int i = first; i < last; i++) {
             const int out_row = i * f;
             const int rows = std::min(f, dst.height - out_row);
@@ -74,18 +82,24 @@ void copy_layer(torvik& b, bitmap_rgb32& dst, bool stretch) {
                 uint32_t* out = dst.row(out_row);
                 for (int j = 0; j < width; j++) {
                     const uint32_t p = src[columns[j]];
-                    if (p != torvik::empty_pixel) out[j] = p;
+                    out[j] = p != torvik::empty_pixel ? p : out[j];
                 }
                 for (int r = 1; r < rows; r++) std::copy(out, out + width, dst.row(out_row + r));
                 continue;
             }
-            const int cols = std::min(lb.width, width / f);  // whole blocks that fit
+            runs.clear();
+            for (int j = 0; j < cols;) {
+                while (j < cols && src[j] == torvik::empty_pixel) j++;
+                const int a = j;
+                while (j < cols && src[j] != torvik::empty_pixel) j++;
+                if (j > a) runs.emplace_back(a * f, j * f);
+            }
+            uint32_t* e = wide_row.data();
+            for (const auto& [a, z] : runs)
+                for (int j = a / f; j < z / f; j++) std::fill_n(e + size_t(j) * size_t(f), f, src[j]);
             for (int r = 0; r < rows; r++) {
                 uint32_t* out = dst.row(out_row + r);
-                for (int j = 0; j < cols; j++) {
-                    const uint32_t p = src[j];
-                    if (p != torvik::empty_pixel) std::fill_n(out + j * f, f, p);
-                }
+                for (const auto& [a, z] : runs) std::copy(e + a, e + z, out + a);
             }
             if (side) side_fill(dst, src, margin, f, out_row, rows);
         }

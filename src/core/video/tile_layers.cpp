@@ -39,6 +39,12 @@ struct map_view {
         : pixels(t.pixels[size_t(tm)].data()), priority(t.priority[size_t(tm)].data()), palette(t.palette),
           tag(uint32_t(tm) << 18), want(uint8_t(0x10 | half)), all(flags & opaque_mode) {}
 
+    // put() without ids, and without a branch on the pixel's priority.
+    void blend(int pos, uint32_t* out) const {
+        const uint32_t colour = palette[pixels[pos] & 0x1FFF];
+        *out = (all || priority[pos] == want) ? colour : *out;
+    }
+
     void put(int pos, uint32_t* out, uint32_t* id) const {
         if (all || priority[pos] == want) {
             *out = palette[pixels[pos] & 0x1FFF];
@@ -78,7 +84,10 @@ void draw_layer_span_masked(const torvik::tile_state& t, int tm, bitmap_rgb32& d
         const int group_end = std::min(x_end, (x | 7) + 1);  // the 8 columns one mask bit covers
         const bool set = masks[x >> 7] & (0x8000 >> ((x & 127) >> 3));
         if (set == invert) {
-            for (; x < group_end; x++) map.put(base + x, out + x, ids ? ids + x : nullptr);
+            if (ids)
+                for (; x < group_end; x++) map.put(base + x, out + x, ids + x);
+            else
+                for (; x < group_end; x++) map.blend(base + x, out + x);
         }
         x = group_end;
     }
