@@ -105,105 +105,48 @@ TEST(tiles, decoding_follows_the_dirty_flag) {
 }
 
 TEST(tiles, corner_cases) {
+    struct reg_t {
+        int index;
+        uint16_t value;
+    };
     struct {
         const char* what;
-        void (*setup)(layer_case&);
+        int chr, nibble;          // character filled with one nibble (chr 0: none)
+        int map, tx, ty;          // where the tile goes
+        uint16_t word;            // the tile word
+        reg_t regs[2];            // tile-RAM writes (index 0: none)
         int layer, flags;
-        int x, y;           // output pixel looked at
-        bool drawn;         // the pixel changed
-        uint32_t colour;    // palette index expected when drawn
+        int x, y;                 // output pixel looked at
+        bool drawn;               // the pixel changed
+        uint32_t colour;          // palette index expected when drawn
     } cases[] = {
-        {"nibble 0 is transparent in half 0", [](layer_case& c) { c.tile(0, 0, 0, 0x0400 | 5); }, 0, 0, 0, 0, false, 0},
-        {"nibble 0 is transparent in half 1", [](layer_case& c) { c.tile(0, 0, 0, 0x8400 | 5); }, 1, 0, 0, 0, false, 0},
-        {"nibble 0 shows its bank under the opaque mode", [](layer_case& c) { c.tile(0, 0, 0, 0x0400 | 5); }, 0,
-         0x10000, 0, 0, true, (0x0400 >> 3) & 0xFF0},
-        {"half 1 shows priority tiles only",
-         [](layer_case& c) {
-             c.solid(1, 7);
-             c.tile(0, 0, 0, 0x8001);
-         },
-         1, 0, 3, 3, true, 7},
-        {"half 0 skips priority tiles",
-         [](layer_case& c) {
-             c.solid(1, 7);
-             c.tile(0, 0, 0, 0x8001);
-         },
-         0, 0, 3, 3, false, 0},
-        {"x register 0x0010 shows map column 0x1F0 at column 0",
-         [](layer_case& c) {
-             c.solid(2, 9);
-             c.tile(0, 0x1F0 / 8, 0, 2);
-             c.tiles.tile_ram[0x5000] = 0x0010;
-         },
-         0, 0, 0, 0, true, 9},
-        {"y register 0x0010 shows map row 0x010 at row 0",
-         [](layer_case& c) {
-             c.solid(2, 9);
-             c.tile(0, 0, 2, 2);
-             c.tiles.tile_ram[0x5004] = 0x0010;
-         },
-         0, 0, 0, 0, true, 9},
-        {"a set mask bit hides tilemap 0",
-         [](layer_case& c) {
-             c.solid(1, 4);
-             c.tile(0, 2, 0, 1);
-             c.tiles.tile_ram[0x6000] = 0x2000;  // row 0, columns 16..23
-         },
-         0, 0, 17, 0, false, 0},
-        {"a set mask bit shows tilemap 1",
-         [](layer_case& c) {
-             c.solid(1, 4);
-             c.tile(1, 2, 0, 1);
-             c.tiles.tile_ram[0x6000] = 0x2000;
-         },
-         2, 0, 17, 0, true, 4},
-        {"a clear mask bit hides tilemap 1",
-         [](layer_case& c) {
-             c.solid(1, 4);
-             c.tile(1, 3, 0, 1);
-             c.tiles.tile_ram[0x6000] = 0x2000;
-         },
-         2, 0, 25, 0, false, 0},
-        {"masks do not apply in split modes",
-         [](layer_case& c) {
-             c.solid(1, 4);
-             c.tile(0, 2, 0, 1);
-             c.tiles.tile_ram[0x6000] = 0x2000;
-             c.tiles.tile_ram[0x5004] = 0x4000;  // side by side, split at 0: tilemap 0 throughout
-         },
-         0, 0, 17, 0, true, 4},
-        {"split mode silences tilemap 1 even when enabled",
-         [](layer_case& c) {
-             c.solid(1, 4);
-             c.tile(1, 0, 0, 1);
-             c.tiles.tile_ram[0x5004] = 0x2000;
-             c.tiles.tile_ram[0x5005] = 0x0000;
-         },
-         2, 0, 0, 0, false, 0},
-        {"split mode of tilemap 2 silences tilemap 3",
-         [](layer_case& c) {
-             c.solid(1, 4);
-             c.tile(3, 0, 0, 1);
-             c.tiles.tile_ram[0x5006] = 0x4000;
-         },
-         6, 0x10000, 0, 0, false, 0},
-        {"y register bit 15 turns the layer off",
-         [](layer_case& c) {
-             c.solid(1, 4);
-             c.tile(0, 0, 0, 1);
-             c.tiles.tile_ram[0x5004] = 0x8000;
-         },
-         0, 0x10000, 0, 0, false, 0},
-        {"the last character reads the end of character RAM",
-         [](layer_case& c) {
-             c.solid(0x3FFF, 6);
-             c.tile(0, 0, 0, 0x3FFF);
-         },
-         0, 0, 0, 0, true, ((0x3FFF >> 3) & 0xFF0) | 6},
+        {"nibble 0 is transparent in half 0", 0, 0, 0, 0, 0, 0x0405, {}, 0, 0, 0, 0, false, 0},
+        {"nibble 0 is transparent in half 1", 0, 0, 0, 0, 0, 0x8405, {}, 1, 0, 0, 0, false, 0},
+        {"nibble 0 shows its bank under the opaque mode", 0, 0, 0, 0, 0, 0x0405, {}, 0, 0x10000, 0, 0, true, 0x80},
+        {"half 1 shows priority tiles only", 1, 7, 0, 0, 0, 0x8001, {}, 1, 0, 3, 3, true, 7},
+        {"half 0 skips priority tiles", 1, 7, 0, 0, 0, 0x8001, {}, 0, 0, 3, 3, false, 0},
+        {"x register 0x0010 shows map column 0x1F0 at column 0", 2, 9, 0, 0x1F0 / 8, 0, 2, {{0x5000, 0x0010}}, 0, 0,
+         0, 0, true, 9},
+        {"y register 0x0010 shows map row 0x010 at row 0", 2, 9, 0, 0, 2, 2, {{0x5004, 0x0010}}, 0, 0, 0, 0, true, 9},
+        // Mask word 0x2000 of row 0 covers columns 16..23.
+        {"a set mask bit hides tilemap 0", 1, 4, 0, 2, 0, 1, {{0x6000, 0x2000}}, 0, 0, 17, 0, false, 0},
+        {"a set mask bit shows tilemap 1", 1, 4, 1, 2, 0, 1, {{0x6000, 0x2000}}, 2, 0, 17, 0, true, 4},
+        {"a clear mask bit hides tilemap 1", 1, 4, 1, 3, 0, 1, {{0x6000, 0x2000}}, 2, 0, 25, 0, false, 0},
+        // Side by side split at 0 shows tilemap 0 throughout.
+        {"masks do not apply in split modes", 1, 4, 0, 2, 0, 1, {{0x6000, 0x2000}, {0x5004, 0x4000}}, 0, 0, 17, 0,
+         true, 4},
+        {"split mode silences tilemap 1 even when enabled", 1, 4, 1, 0, 0, 1, {{0x5004, 0x2000}}, 2, 0, 0, 0, false, 0},
+        {"split mode of tilemap 2 silences tilemap 3", 1, 4, 3, 0, 0, 1, {{0x5006, 0x4000}}, 6, 0x10000, 0, 0, false, 0},
+        {"y register bit 15 turns the layer off", 1, 4, 0, 0, 0, 1, {{0x5004, 0x8000}}, 0, 0x10000, 0, 0, false, 0},
+        {"the last character reads the end of character RAM", 0x3FFF, 6, 0, 0, 0, 0x3FFF, {}, 0, 0, 0, 0, true,
+         ((0x3FFF >> 3) & 0xFF0) | 6},
     };
     for (const auto& k : cases) {
         layer_case c;
-        k.setup(c);
+        if (k.chr) c.solid(k.chr, k.nibble);
+        c.tile(k.map, k.tx, k.ty, k.word);
+        for (const auto& r : k.regs)
+            if (r.index) c.tiles.tile_ram[size_t(r.index)] = r.value;
         const uint32_t got = c.draw(k.layer, k.flags).row(k.y)[k.x];
         if (k.drawn) EXPECT_EQ(got, c.palette[k.colour]) << k.what;
         else EXPECT_EQ(got, sentinel) << k.what;
