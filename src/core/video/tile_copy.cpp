@@ -36,6 +36,13 @@ int floor_div(long a, int b) {
 // whole output width.
 float stretched(int j, int width) { return (float(j) + 0.5f) * float(W) / float(width); }
 
+// p where it is opaque, else what is already there; written with masks so
+// that neither a branch nor a conditional store is made of it.
+inline uint32_t over(uint32_t p, uint32_t under) {
+    const uint32_t keep = 0u - uint32_t(p == torvik::empty_pixel);
+    return (p & ~keep) | (under & keep);
+}
+
 // Rows whose edges are opaque and which are at least 90 % opaque extend
 // their edge colours into the side margins.
 void side_fill(bitmap_rgb32& dst, const uint32_t* src, int margin, int f, int out_row, int rows) {
@@ -80,26 +87,28 @@ void copy_layer(torvik& b, bitmap_rgb32& dst, bool stretch) {
             const uint32_t* src = lb.row(i);
             if (stretch) {
                 uint32_t* out = dst.row(out_row);
-                for (int j = 0; j < width; j++) {
-                    const uint32_t p = src[columns[j]];
-                    out[j] = p != torvik::empty_pixel ? p : out[j];
-                }
+                for (int j = 0, n = width; j < n; j++) out[j] = over(src[columns[j]], out[j]);
                 for (int r = 1; r < rows; r++) std::copy(out, out + width, dst.row(out_row + r));
                 continue;
             }
-            runs.clear();
-            for (int j = 0; j < cols;) {
-                while (j < cols && src[j] == torvik::empty_pixel) j++;
-                const int a = j;
-                while (j < cols && src[j] != torvik::empty_pixel) j++;
-                if (j > a) runs.emplace_back(a * f, j * f);
-            }
-            uint32_t* e = wide_row.data();
-            for (const auto& [a, z] : runs)
-                for (int j = a / f; j < z / f; j++) std::fill_n(e + size_t(j) * size_t(f), f, src[j]);
-            for (int r = 0; r < rows; r++) {
-                uint32_t* out = dst.row(out_row + r);
-                for (const auto& [a, z] : runs) std::copy(e + a, e + z, out + a);
+            if (f == 1) {  // one output row: a plain select per pixel
+                uint32_t* out = dst.row(out_row);
+                for (int j = 0, n = cols; j < n; j++) out[j] = over(src[j], out[j]);
+            } else {
+                runs.clear();
+                for (int j = 0; j < cols;) {
+                    while (j < cols && src[j] == torvik::empty_pixel) j++;
+                    const int a = j;
+                    while (j < cols && src[j] != torvik::empty_pixel) j++;
+                    if (j > a) runs.emplace_back(a, j);
+                }
+                uint32_t* e = wide_row.data();
+                for (const auto& [a, z] : runs)
+                    for (int j = a; j < z; j++) std::fill_n(e + size_t(j) * size_t(f), f, src[j]);
+                for (int r = 0; r < rows; r++) {
+                    uint32_t* out = dst.row(out_row + r);
+                    for (const auto& [a, z] : runs) std::copy(e + a * f, e + z * f, out + a * f);
+                }
             }
             if (side) side_fill(dst, src, margin, f, out_row, rows);
         }

@@ -42,7 +42,8 @@ struct map_view {
     // put() without ids, and without a branch on the pixel's priority.
     void blend(int pos, uint32_t* out) const {
         const uint32_t colour = palette[pixels[pos] & 0x1FFF];
-        *out = (all || priority[pos] == want) ? colour : *out;
+        const uint32_t take = 0u - uint32_t(all | (priority[pos] == want));  // masks, not a branch
+        *out = (colour & take) | (*out & ~take);
     }
 
     void put(int pos, uint32_t* out, uint32_t* id) const {
