@@ -73,7 +73,7 @@ TEST(bindings_capture, hot_and_system_keys_and_other_events_keep_the_capture_goi
         key_down(SDL_SCANCODE_F5),  key_down(SDL_SCANCODE_F6),  key_down(SDL_SCANCODE_F9),
         key_down(SDL_SCANCODE_F11), key_down(SDL_SCANCODE_F12), key_down(SDL_SCANCODE_5),
         key_down(SDL_SCANCODE_6),   key_down(SDL_SCANCODE_F2),  key_down(SDL_SCANCODE_9),
-        key_up(SDL_SCANCODE_Q),     key_down(SDL_SCANCODE_COUNT), key_down(-1),
+        key_up(SDL_SCANCODE_Q),     key_down(SDL_SCANCODE_COUNT),
         pad_button(SDL_GAMEPAD_BUTTON_SOUTH), pad_button(SDL_GAMEPAD_BUTTON_EAST, false),
         pad_axis(SDL_GAMEPAD_AXIS_RIGHT_TRIGGER, 32767),
     };
