@@ -7,9 +7,12 @@ const uint8_t action_bits[player_action_count] = {0x20, 0x10, 0x80, 0x40, 0x04, 
                                                   0x02, 0x05, 0x03, 0x06, 0x07, 0x00};
 
 const char* const action_labels[player_action_count] = {
-    "Up",           "Down",         "Left",         "Right",     "Guard", "Punch",
-    "Kick",         "Guard + Punch", "Punch + Kick", "Guard + Kick", "All three", "Start"};
+    "Up",   "Down",          "Left",         "Right",        "Guard",     "Punch",
+    "Kick", "Guard + Punch", "Punch + Kick", "Guard + Kick", "All three", "Start"};
 
+namespace {
+
+// Whether a pad slot (a button, 100/101 for a trigger, -1 for none) is pressed.
 bool pad_slot_down(SDL_Gamepad* pad, int slot)
 {
     if (!pad || slot < 0)
@@ -23,8 +26,6 @@ bool pad_slot_down(SDL_Gamepad* pad, int slot)
         return false;
     return SDL_GetGamepadButton(pad, static_cast<SDL_GamepadButton>(slot));
 }
-
-namespace {
 
 uint8_t read_keys(const player_bindings& b, const bool* keys, int key_count)
 {

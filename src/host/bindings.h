@@ -58,9 +58,6 @@ struct pad_reading_t {
 uint8_t read_player_controls(host_state& host, int player, const bool* keys, int key_count,
                              pad_reading_t* pad);
 
-// Whether a pad slot (a button, 100/101 for a trigger, -1 for none) is pressed.
-bool pad_slot_down(SDL_Gamepad* pad, int slot);
-
 // Closes both players' pads and opens them again from their pad choices.
 void assign_pads(host_state& host);
 // Steps the player's pad choice through "auto", the connected pads and "none".
