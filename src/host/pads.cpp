@@ -119,6 +119,9 @@ void swap_pads(host_state& host)
     if (a != b) {
         host.config.players[0].pad_choice = b;
         host.config.players[1].pad_choice = a;
+        // The choices now say who has which pad; an exchange left over from a
+        // swap of twins would undo them.
+        host.pads_swapped = false;
         host.settings_dirty = true;
         assign_pads(host);
         return;

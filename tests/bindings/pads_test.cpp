@@ -206,6 +206,26 @@ TEST_F(pads, swapping_twin_pads_exchanges_handles_and_keeps_the_settings)
     EXPECT_FALSE(host.pads_swapped);
 }
 
+TEST_F(pads, swapping_two_models_after_a_twin_swap_still_swaps)
+{
+    virtual_pad one = attach(0x045E, 0x028E, "Model A");
+    virtual_pad two = attach(0x045E, 0x028E, "Model A");
+    assign_pads(host);
+    swap_pads(host);
+    ASSERT_TRUE(host.pads_swapped);
+    // One twin leaves and another model comes: the exchange still stands.
+    detach(two);
+    const virtual_pad other = attach(0x054C, 0x09CC, "Model B");
+    assign_pads(host);
+    ASSERT_EQ(pad_id(0), other.id);
+    ASSERT_EQ(pad_id(1), one.id);
+    // Now the choices tell the pads apart, and the old exchange must not undo them.
+    swap_pads(host);
+    EXPECT_EQ(pad_id(0), one.id);
+    EXPECT_EQ(pad_id(1), other.id);
+    EXPECT_FALSE(host.pads_swapped);
+}
+
 TEST_F(pads, swapping_without_pads_only_flips_the_exchange)
 {
     swap_pads(host);
