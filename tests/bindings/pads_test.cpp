@@ -96,6 +96,18 @@ TEST_F(pads, one_pad_goes_to_player_one_and_the_texts_say_so)
     EXPECT_EQ(player_pad_text(host, 1), "Chosen pad (not connected)");
 }
 
+TEST_F(pads, a_pad_without_a_name_is_called_gamepad)
+{
+    const virtual_pad nameless = attach(0x1209, 0x0C0D, "");
+    choice(1) = pad_guid_text(nameless.id);
+    assign_pads(host);
+    ASSERT_EQ(pad_id(1), nameless.id);
+    ASSERT_STREQ(SDL_GetGamepadName(host.pads[1]), "");
+    EXPECT_EQ(player_pad_text(host, 1), "Gamepad");
+    choice(1) = "auto";
+    EXPECT_EQ(player_pad_text(host, 1), "Any pad: Gamepad");
+}
+
 TEST_F(pads, a_player_whose_chosen_pad_is_gone_gets_a_free_one)
 {
     attach_two();
