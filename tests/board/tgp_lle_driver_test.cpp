@@ -209,3 +209,26 @@ TEST(tgp_lle_driver, a_program_that_never_waits_is_cut_off_once_per_access) {
     EXPECT_EQ(GetCapturedStderr(), "tgp: still running after 6.4M instructions (pc 000)\n");
     EXPECT_EQ(b->tgp->fifo_in, (std::deque<uint32_t>{7}));
 }
+
+TEST(tgp_lle_driver, program_answers_cosines_from_the_tables) {
+    // Each input word is an angle; the program writes it to the sine port
+    // and sends back what the cosine port reads.
+    auto b = make_tgp_board(program_image({
+        immediate(imm_to::d, 256),
+        mov_reg(alu::none, mov_reg_kind::reg_to_reg, reg::r3, reg::d),
+        immediate(imm_to::d, 768),
+        mov_reg(alu::none, mov_reg_kind::reg_to_reg, reg::r1, reg::d),
+        mov_reg(alu::none, mov_reg_kind::ram_to_reg, reg::d, indirect(ind::index)),
+        mov_reg(alu::none, mov_reg_kind::reg_to_port, reg::d, direct(32)),
+        mov_reg(alu::none, mov_reg_kind::port_to_reg, reg::d, direct(33)),
+        mov_reg(alu::none, mov_reg_kind::reg_to_ram, reg::d, indirect(ind::base_index)),
+        jump(cond::always, 4),
+    }));
+    const struct {
+        uint32_t angle, index, sign;
+    } rows[] = {{0, 0x3FFF, 0}, {0x4000, 0, 0x80000000u}, {0x3FFF, 1, 0}, {0xC001, 1, 0}, {0xFFFF, 0x3FFF, 0}};
+    for (const auto& r : rows) {
+        b->write32(0xD80000, r.angle);
+        EXPECT_EQ(b->read32(0xD80000), table_word(r.index) ^ r.sign) << std::hex << r.angle;
+    }
+}
