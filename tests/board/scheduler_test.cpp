@@ -60,9 +60,16 @@ TEST(board_latch, three_quick_bytes_deliver_first_and_third_5120_cycles_apart) {
     std::vector<std::pair<int, uint8_t>> arrivals;
     size_t seen = 0;
     int line_no = 0;
+    // A delivered byte is taken into the sound board's command latch in the
+    // same line; the test plays the sound CPU and reads it at once.
     b->line_hook = [&](int line) {
         line_no = line;
-        while (seen < b->sound_board->to_sound.size()) arrivals.push_back({line, b->sound_board->to_sound[seen++]});
+        tkaudio& sb = *b->sound_board;
+        if (sb.latch >= 0) {
+            arrivals.push_back({line, uint8_t(sb.latch)});
+            sb.latch = -1;
+            seen++;
+        }
     };
     b->native_run = [&](int) {
         if (line_no == 0 && arrivals.empty() && seen == 0 && b->latch_transit < 0) {

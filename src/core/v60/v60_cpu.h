@@ -263,6 +263,13 @@ public:
 	u32 op_test_b(); u32 op_test_h(); u32 op_test_w(); u32 op_getpsw(); u32 op_trap();
 	u32 op_retis(); u32 op_sttask(); u32 op_clrtlb();
 
+	// ---- operand layout of formats I and II (v60_operands.cpp) ----
+	// decoder1/decoder2 are &v60_cpu::read_am or &v60_cpu::read_am_address.
+	void decode_operands(instruction_handler decoder1, u8 size1, instruction_handler decoder2, u8 size2);
+	void decode_first_operand(instruction_handler decoder, u8 size);
+	void write_second_operand(u8 size);
+	// ---- end of operand layout ----
+
 	// Strings (58 bytes, 5A halfwords) and bit strings (5B).
 	u32 op_cmpc_b(); u32 op_cmpcf_b(); u32 op_cmpcs_b(); u32 op_movcu_b(); u32 op_movcd_b();
 	u32 op_movcfu_b(); u32 op_movcfd_b(); u32 op_movcs_b(); u32 op_schcu_b(); u32 op_schcd_b();
@@ -280,6 +287,22 @@ public:
 	// Decimal (59) and bit fields (5D).
 	u32 op_adddc(); u32 op_subdc(); u32 op_subrdc(); u32 op_cvtd_pz(); u32 op_cvtd_zp();
 	u32 op_extbfs(); u32 op_extbfz(); u32 op_extbfl(); u32 op_insbfr(); u32 op_insbfl();
+
+	// ---- operand layouts of the 58-5F families (v60_operand_layouts.cpp) ----
+	// Each decodes the fields and length bytes of one layout into m_op1/m_op2,
+	// m_op1_reg/m_op2_reg, m_len1/m_len2, the bit offsets and m_oplength1/2;
+	// the handler adds the family's fixed bytes to form its length.
+	void decode_second_operand(instruction_handler decoder, u8 size);
+	void decode_operand_length(instruction_handler decoder, u8 size);
+	void decode_operands_lengths(instruction_handler decoder1, u8 size1,
+				     instruction_handler decoder2, u8 size2);
+	void decode_operand_length_operand(instruction_handler decoder1, u8 size1,
+					   instruction_handler decoder2, u8 size2);
+	void decode_operands_length(instruction_handler decoder1, u8 size1,
+				    instruction_handler decoder2, u8 size2);
+	// A length byte: bit 7 names a register whose whole value is the length.
+	u32 length_operand(u32 address);
+	u32 write_operand_after_length(u32 value);
 
 private:
 	void clear_scratch();
