@@ -144,7 +144,10 @@ void compiler::op1(move op, operand dst, operand src)
 		}
 		return;
 	case move::mov_word:
-		if (is(src, operand::kind::imm)) {
+		if (is(dst, operand::kind::mem)) {
+			address11(dst);
+			reg_mem11(m_code, {0x89}, host(src), true);
+		} else if (is(src, operand::kind::imm)) {
 			mov_imm64(m_code, host(dst), src.value);
 		} else if (is(src, operand::kind::reg)) {
 			if (host(src) != host(dst))
