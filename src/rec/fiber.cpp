@@ -38,15 +38,24 @@ struct saved_context {
 };
 static_assert(sizeof(saved_context) == 64);
 
+// Frames abandoned on a stack (or on an earlier mapping at the same
+// address) may have left poisoned shadow behind.
+void forget_frames(void* data, std::size_t size)
+{
+#if QN_ASAN_FIBERS
+    __asan_unpoison_memory_region(data, size);
+#else
+    (void)data;
+    (void)size;
+#endif
+}
+
 } // namespace
 
 bool fiber_stack::make(std::size_t size)
 {
     if (m_data && m_size == size) {
-#if QN_ASAN_FIBERS
-        // Frames abandoned on this stack may have left poisoned shadow.
-        __asan_unpoison_memory_region(m_data, m_size);
-#endif
+        forget_frames(m_data, m_size);
         // Private anonymous pages read as zero again after this, and give
         // their memory back until touched.
         if (madvise(m_data, m_size, MADV_DONTNEED) == 0)
@@ -66,6 +75,7 @@ bool fiber_stack::make(std::size_t size)
     }
     m_data = m_map + guard;
     m_size = size;
+    forget_frames(m_data, m_size);
     return true;
 }
 

@@ -134,6 +134,15 @@ TEST_F(runtime_fixture, interpreted_entries_are_noted_once_per_process)
     EXPECT_TRUE(rec::noted_entries().count(0x2003F0));
 }
 
+// Reads a suspended fiber's stack, redzones and all.
+__attribute__((no_sanitize("address"))) std::size_t nonzero_bytes(const std::uint8_t* from, const std::uint8_t* to)
+{
+    std::size_t count = 0;
+    for (const volatile std::uint8_t* q = from; q < to; q++)
+        count += *q != 0;
+    return count;
+}
+
 TEST_F(runtime_fixture, a_second_start_reuses_the_stack_and_zeroes_it)
 {
     bind(nop_program(false));
@@ -141,14 +150,10 @@ TEST_F(runtime_fixture, a_second_start_reuses_the_stack_and_zeroes_it)
     const std::uint8_t* first = rec::fiber_stack_data();
     const std::uint8_t* top = first + rec::fiber_stack_bytes;
     // The fiber's frames sit at the top of the stack.
-    bool used = false;
-    for (const std::uint8_t* q = top - 4096; q < top; q++)
-        used |= *q != 0;
-    EXPECT_TRUE(used);
+    EXPECT_GT(nonzero_bytes(top - 4096, top), 0u);
     ASSERT_TRUE(rec::start(&m->cpu));
     EXPECT_EQ(rec::fiber_stack_data(), first);
-    for (const std::uint8_t* q = top - 65536; q < top - 256; q++)
-        ASSERT_EQ(*q, 0) << "at " << (top - q) << " below the top";
+    EXPECT_EQ(nonzero_bytes(top - 65536, top - 256), 0u);
 }
 
 // Native forms: test1 #1F, R2; mov.b 201000, R3; br back. None needs an
