@@ -160,15 +160,21 @@ TEST(rec_differential, decrement_loops_and_compare_branches)
 TEST(rec_differential, an_interrupt_handler_that_moves_pc_is_followed)
 {
     // The handler rewrites its return address, as a task switch does; code
-    // after the interrupted instruction must not run on regardless.
+    // after the interrupted instruction must not run on regardless. An
+    // interpreted NOP before each native bit test makes the difference show:
+    // a native form that ran on would set PC after itself.
     assembler a(0x200000);
     a.label("top");
-    for (int i = 0; i < 40; i++)
+    a.put(nop); // an odd loop length moves the line ends around
+    for (int i = 0; i < 20; i++) {
         a.put(nop);
+        a.put(bit_test(0, 1));
+    }
     a.put(alu_imm(add_w, 1, 1));
     a.branch(br16, "top");
     a.label("resume");
     a.put(alu_imm(add_w, 2, 1));
+    a.put(nop); // three instructions here put every line end on a NOP
     a.branch(br16, "top");
     a.label("handler");
     a.put(alu_imm(add_w, 10, 1));
@@ -176,7 +182,8 @@ TEST(rec_differential, an_interrupt_handler_that_moves_pc_is_followed)
     a.put(store_w(13, 31)); // [SP] = resume
     a.put(retis);
     program p = single_piece(a, {});
-    p.full_map.entries = {0x200000, a.address_of("handler")};
+    // With resume an entry too, the code it returns to is native as well.
+    p.full_map.entries = {0x200000, a.address_of("resume"), a.address_of("handler")};
     p.partial_entries = {0x200000};
     p.handler = a.address_of("handler");
     p.irq_every_line = true;
@@ -200,7 +207,7 @@ public:
         m_main.label("top");
         const int blocks = 6 + pick(6);
         for (int b = 0; b < blocks; b++)
-            block(b, leaf_count, p);
+            block(b, leaf_count);
         m_main.branch(br16, "top");
         m_main.label("handler");
         m_main.put(alu_imm(add_w, 10, 1));
@@ -253,7 +260,7 @@ private:
         m_leaves.put(rsr);
     }
 
-    void block(int b, int leaf_count, program&)
+    void block(int b, int leaf_count)
     {
         const std::string n = std::to_string(b);
         switch (pick(6)) {
@@ -277,8 +284,7 @@ private:
         case 3:
             // The leaves live in their own piece; call through a label there.
             m_main.put(mov_w_imm(14, 0));
-            m_calls.push_back(pick(leaf_count));
-            call_leaf(m_calls.back());
+            call_leaf(pick(leaf_count));
             break;
         case 4: {
             m_main.mov_label(11, "rj" + n);
@@ -312,7 +318,6 @@ private:
     assembler m_main;
     assembler m_leaves;
     std::vector<std::pair<std::uint32_t, std::string>> m_edges;
-    std::vector<int> m_calls;
 };
 
 TEST(rec_differential, generated_programs_agree)

@@ -1,5 +1,7 @@
 #include "rec_harness.h"
 
+#include "analyse.h"
+
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -187,13 +189,13 @@ std::string interpreter_stops(const program& p, int lines)
     waitpid(child, &status, 0);
     std::string why;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        machine m(p);
+        const machine m(p);
         const std::uint32_t pc = *last_pc;
-        char text[96];
-        std::snprintf(text, sizeof text, "waits for the V60 handler of opcode %02x %02x (at %06x)",
-                      unsigned(m.bus.peek32(pc) & 0xFF), unsigned((m.bus.peek32(pc) >> 8) & 0xFF),
-                      unsigned(pc));
-        why = text;
+        const std::vector<std::uint8_t> image = m.image();
+        why = "waits for the V60 handler of \"" + rec::analyser(image, true).decode(pc).text + "\" at ";
+        char at[16];
+        std::snprintf(at, sizeof at, "%06x", unsigned(pc));
+        why += at;
     }
     munmap(shared, 4096);
     return why;
