@@ -5,7 +5,11 @@
 
 #include "v60_cpu.h"
 
+// GCC 12 with the sanitizers warns inside the library's regex compiler.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <regex>
+#pragma GCC diagnostic pop
 
 namespace rec {
 

@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 
 namespace {
 
@@ -33,8 +32,9 @@ TEST(rec_host, the_shipped_map_compiles_from_the_reset_entry)
     rec::rec_stats stats;
     ASSERT_TRUE(rec::start_recompiled(*board, "assets", false, &warning, &stats));
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(std::regex_match(err, std::regex(R"(recompiled 1 functions \(16 instructions\) to 0 KB of native code in \d+ ms\n)")))
-        << err;
+    const std::string head = "recompiled 1 functions (16 instructions) to 0 KB of native code in ";
+    EXPECT_EQ(err.substr(0, head.size()), head);
+    EXPECT_EQ(err.substr(err.size() - 4), " ms\n") << err;
     EXPECT_TRUE(warning.empty());
     EXPECT_TRUE(board->native_run);
     EXPECT_EQ(rec::bound_core(), &board->cpu);
