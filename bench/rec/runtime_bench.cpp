@@ -28,8 +28,8 @@ using namespace v60_asm;
 
 constexpr int line_cycles = 656;
 constexpr int instructions_per_line = line_cycles / v60_cpu::cycles_per_instruction;
-constexpr int lines_per_batch = 400;
-constexpr int batches = 5;
+constexpr int lines_per_batch = 10;
+constexpr int batches = 200;
 
 struct workload {
     bytes code; // at 0x200000

@@ -52,7 +52,7 @@ bool is_return(std::uint8_t op)
     return k < 64 && ((0x3000303000001ull >> k) & 1);
 }
 
-void fiber_entry(std::uintptr_t)
+void fiber_entry(std::uintptr_t) noexcept
 {
     fiber_started(&host_stack, &host_stack_size);
     fiber_main();
