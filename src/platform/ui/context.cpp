@@ -223,13 +223,18 @@ void Context::dispatch(EventId id, Element* target)
 
 void Context::update_hover()
 {
-    Element* now = hit_test(float(m_mouse.x), float(m_mouse.y));
-    if (now == m_hover) return;
-    Element* before = m_hover;
-    m_hover = now;
-    if (before) dispatch(EventId::Mouseout, before);
-    // The mouseout listeners may have removed the new element: forget() cleared it then.
-    if (now && m_hover == now) dispatch(EventId::Mouseover, now);
+    // A mouseout listener may replace the element now under the pointer
+    // (forget() clears it then): look again, a few times at most.
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        Element* now = hit_test(float(m_mouse.x), float(m_mouse.y));
+        if (now == m_hover) return;
+        Element* before = m_hover;
+        m_hover = now;
+        if (before) dispatch(EventId::Mouseout, before);
+        if (m_hover != now) continue;
+        if (now) dispatch(EventId::Mouseover, now);
+        return;
+    }
 }
 
 bool Context::ProcessMouseMove(int x, int y, int)

@@ -452,6 +452,9 @@ void layout_document(ElementDocument& document, Vector2i dimensions)
     const Rectanglef viewport{0, 0, float(dimensions.x), float(dimensions.y)};
     std::vector<pending_abs_t> none;
     block_layout(document, 0, 0, viewport.w, viewport.h, none, -1.0f, &viewport);
+    // The document covers the whole context, however little its flow holds.
+    Rectanglef& root = document.state().box;
+    if (document.state().style.height.is_auto()) root.h = std::max(root.h, viewport.h);
     clamp_scroll(document);
 }
 

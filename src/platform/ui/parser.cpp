@@ -90,7 +90,7 @@ std::string decode_entities(const std::string& text)
         }
         const size_t semi = text.find(';', i + 1);
         // Entity names are short; a far ';' means this '&' is plain text.
-        if (semi == std::string::npos || semi - i > 10) {
+        if (semi == std::string::npos || semi - i > 32) {
             out += text[i++];
             continue;
         }
