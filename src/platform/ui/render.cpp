@@ -27,6 +27,26 @@ bool contains(const Rectanglef& r, float x, float y) { return x >= r.x && y >= r
 
 bool is_text(const Element& e) { return e.GetTagName() == "#text"; }
 
+// Inline boxes are their pieces on each line; everything else is its box.
+bool in_line_boxes(const computed_style& st)
+{
+    return st.display == display_t::inline_ && st.position != position_t::absolute;
+}
+
+// Where an element's children are seen: clipped to it and moved by its scroll
+// when its overflow is not visible.
+struct view_t {
+    clip_t clip;
+    float dy;
+};
+
+view_t children_view(const element_state& s, float dx, float dy, const clip_t& clip)
+{
+    if (s.style.overflow == overflow_t::visible) return {clip, dy};
+    const Rectanglef own = moved(s.box, dx, dy);
+    return {clip ? intersect(*clip, own) : own, dy - s.scroll_top};
+}
+
 class painter {
 public:
     explicit painter(RenderInterface& render) : m_render(render) {}
@@ -42,20 +62,14 @@ public:
             return;
         }
         if (st.background.alpha > 0) {
-            if (st.display == display_t::inline_ && st.position != position_t::absolute) {
+            if (in_line_boxes(st)) {
                 for (const Rectanglef& p : s.pieces) fill(moved(p, dx, dy), st.background, clip);
             } else {
                 fill(moved(s.box, dx, dy), st.background, clip);
             }
         }
-        clip_t inner = clip;
-        float child_dy = dy;
-        if (st.overflow != overflow_t::visible) {
-            const Rectanglef own = moved(s.box, dx, dy);
-            inner = clip ? intersect(*clip, own) : own;
-            child_dy -= s.scroll_top;
-        }
-        for (const auto& child : e.children()) paint(*child, dx, child_dy, inner);
+        const view_t inner = children_view(s, dx, dy, clip);
+        for (const auto& child : e.children()) paint(*child, dx, inner.dy, inner.clip);
     }
 
 private:
@@ -113,17 +127,11 @@ Element* hit(Element& e, float x, float y, float dx, float dy, const clip_t& cli
     const computed_style& st = s.style;
     if (is_text(e) || !s.laid_out || st.display == display_t::none) return nullptr;
     if (clip && !contains(*clip, x, y)) return nullptr;
-    clip_t inner = clip;
-    float child_dy = dy;
-    if (st.overflow != overflow_t::visible) {
-        const Rectanglef own = moved(s.box, dx, dy);
-        inner = clip ? intersect(*clip, own) : own;
-        child_dy -= s.scroll_top;
-    }
+    const view_t inner = children_view(s, dx, dy, clip);
     const auto& children = e.children();
     for (auto it = children.rbegin(); it != children.rend(); ++it)
-        if (Element* found = hit(**it, x, y, dx, child_dy, inner)) return found;
-    if (st.display == display_t::inline_ && st.position != position_t::absolute) {
+        if (Element* found = hit(**it, x, y, dx, inner.dy, inner.clip)) return found;
+    if (in_line_boxes(st)) {
         for (const Rectanglef& p : s.pieces)
             if (contains(moved(p, dx, dy), x, y)) return &e;
         return nullptr;
