@@ -247,6 +247,8 @@ font_t* find_font(const std::string& family, int weight, bool italic, float size
         slot->descent = -float(m.descender) / 64.0f;
         slot->line_height = float(m.height) / 64.0f;
         slot->size = float(pixels);
+        slot->weight = best->weight;
+        slot->italic = best->italic;
     }
     return slot.get();
 }

@@ -130,6 +130,8 @@ struct glyph_t {
 struct font_t {
     float ascent = 0, descent = 0, line_height = 0;
     float size = 0;
+    int weight = 400; // of the face chosen
+    bool italic = false;
     // Measures text in pixels.
     float width(const std::string& text);
     const glyph_t& glyph(char32_t code_point);
