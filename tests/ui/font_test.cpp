@@ -64,19 +64,19 @@ TEST_F(ui_fonts, faces_read_their_weight_and_style_from_the_file)
 TEST_F(ui_fonts, glyphs_pack_into_pages_and_missing_ones_get_the_fallback_glyph)
 {
     ASSERT_TRUE(Rml::LoadFontFace(fonts + "/BarlowCondensed-Medium.ttf"));
-    Rml::detail::font_t* f = Rml::detail::find_font("", 400, false, 90);
+    Rml::detail::font_t* f = Rml::detail::find_font("", 400, false, 200);
     ASSERT_NE(f, nullptr);
     std::vector<Rml::detail::glyph_t> glyphs;
     for (char32_t c = U'A'; c <= U'Z'; ++c) glyphs.push_back(f->glyph(c));
     for (char32_t c = U'a'; c <= U'z'; ++c) glyphs.push_back(f->glyph(c));
-    EXPECT_GT(glyphs.back().page, 0); // fifty-two big glyphs need more than one 256x256 page
+    EXPECT_GT(glyphs.back().page, 0); // fifty-two big glyphs need more than one page
     for (size_t i = 0; i < glyphs.size(); ++i) {
         const auto& a = glyphs[i].source;
         ASSERT_GE(glyphs[i].page, 0) << i;
         EXPECT_GE(a.x, 0);
         EXPECT_GE(a.y, 0);
-        EXPECT_LE(a.x + a.w, 256);
-        EXPECT_LE(a.y + a.h, 256);
+        EXPECT_LE(a.x + a.w, Rml::detail::glyph_page_size);
+        EXPECT_LE(a.y + a.h, Rml::detail::glyph_page_size);
         for (size_t k = 0; k < i; ++k) {
             const auto& b = glyphs[k].source;
             if (glyphs[k].page != glyphs[i].page) continue;

@@ -3,6 +3,7 @@
 #include "internal.h"
 #include "ui_fixture.h"
 
+#include <limits>
 #include <random>
 
 namespace {
@@ -165,6 +166,28 @@ TEST_F(ui_context, a_whole_document_reads_its_title_styles_and_body)
     d->UpdateDocument();
     EXPECT_EQ(d->GetElementById("x")->state().style.color, (Rml::Colourb{255, 0, 0, 255}));
     EXPECT_EQ(d->GetInnerRML(), "<div id=\"x\">hi</div>");
+}
+
+TEST_F(ui_context, deep_nesting_and_huge_values_stay_bounded)
+{
+    std::string deep;
+    for (int i = 0; i < 100000; ++i) deep += "<div><span>";
+    deep += "x";
+    Rml::ElementDocument* d = load("<style>div{padding:1px} span{font-size:1.01em}</style>" + deep);
+    d->UpdateDocument();
+    int depth = 0;
+    for (Rml::Element* e = d; e->GetNumChildren() > 0; e = e->GetChild(0)) ++depth;
+    EXPECT_LE(depth, 300);
+    context->ProcessMouseMove(10, 10, 0);
+
+    Rml::ElementDocument* big = load("<div id='b' style='font-size: 90000px; width: 1e30px; height: 1e39px; "
+                                     "line-height: -4; overflow: auto'>Big</div>");
+    big->UpdateDocument();
+    Rml::Element* b = big->GetElementById("b");
+    b->SetScrollTop(std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ(b->GetScrollTop(), 0.0f);
+    b->SetScrollTop(std::numeric_limits<float>::infinity());
+    EXPECT_EQ(b->GetScrollTop(), 0.0f);
 }
 
 // A bounded run of random markup, styles and text: parsing, styling, layout

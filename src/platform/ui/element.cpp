@@ -2,6 +2,7 @@
 #include "internal.h"
 
 #include <algorithm>
+#include <cmath>
 #include <sstream>
 
 namespace Rml {
@@ -214,7 +215,7 @@ float Element::GetScrollTop() { return state().scroll_top; }
 void Element::SetScrollTop(float scroll_top)
 {
     const float most = std::max(0.0f, GetScrollHeight() - GetClientHeight());
-    state().scroll_top = std::clamp(scroll_top, 0.0f, most);
+    state().scroll_top = std::isfinite(scroll_top) ? std::clamp(scroll_top, 0.0f, most) : 0.0f;
 }
 
 ElementDocument::ElementDocument(Context* context)

@@ -1,5 +1,5 @@
 // Fonts through FreeType: faces registered from files, the face nearest to a
-// style, and per face and size a glyph atlas of 256x256 pages that the render
+// style, and per face and size a glyph atlas of square pages that the render
 // interface gets as white texels with the coverage in alpha.
 #include "internal.h"
 
@@ -20,7 +20,9 @@ namespace Rml::detail {
 
 namespace {
 
-constexpr int page_size = 256;
+constexpr int page_size = glyph_page_size;
+// Beyond this a glyph could not fit a page anyway, and FreeType would render it at great cost.
+constexpr int largest_size = 400;
 
 struct face_file_t {
     std::vector<unsigned char> bytes; // FreeType reads the face from here for its whole life
@@ -234,7 +236,7 @@ font_t* find_font(const std::string& family, int weight, bool italic, float size
     for (face_file_t* f : candidates)
         if (!best || cost(f) < cost(best)) best = f;
 
-    const int pixels = std::max(1, int(std::lround(size)));
+    const int pixels = std::clamp(int(std::lround(std::min(size, float(largest_size)))), 1, largest_size);
     auto& slot = engine->sized[{best, pixels}];
     if (!slot) {
         slot = std::make_unique<font_t>();

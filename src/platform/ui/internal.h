@@ -120,6 +120,9 @@ void append_utf8(std::string& out, char32_t code_point);
 
 // ---- fonts ----
 
+// Glyph atlas pages are square, this many texels a side; larger glyphs are not drawn.
+constexpr int glyph_page_size = 512;
+
 struct glyph_t {
     int page = -1;          // -1: nothing to draw (a space)
     Rectanglef source;      // in the page's texels

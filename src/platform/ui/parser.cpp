@@ -21,6 +21,10 @@ std::string lower(std::string s)
     return s;
 }
 
+// Deeper elements open no further level, so the recursive passes keep to a
+// bounded stack whatever the input.
+constexpr size_t max_depth = 256;
+
 bool is_void(const std::string& tag) { return tag == "br" || tag == "img" || tag == "link" || tag == "meta"; }
 
 struct named_entity_t {
@@ -241,7 +245,7 @@ void parse_rml(const std::string& s, Element& root, std::string* css, std::strin
         for (auto& [name, value] : attributes) element->SetAttribute(name, value);
         Element* raw = element.get();
         open.back()->append_child(std::move(element));
-        if (!self_closing && !is_void(tag)) open.push_back(raw);
+        if (!self_closing && !is_void(tag) && open.size() < max_depth) open.push_back(raw);
     }
     flush_text();
 }
