@@ -383,8 +383,12 @@ float block_layout(Element& e, float x, float y, float available, float cb_heigh
         flatten(child, chain, run, absolutes, cx, cursor);
     }
     flush();
-    for (const auto& child : e.children())
-        if (child->state().style.position != position_t::absolute) settle_inline_boxes(*child);
+    // Blocks settled their own inline content.
+    for (const auto& child : e.children()) {
+        const computed_style& cs = child->state().style;
+        if (is_text(*child) || (cs.display == display_t::inline_ && cs.position != position_t::absolute))
+            settle_inline_boxes(*child);
+    }
 
     const float content = cursor - cy;
     s.content_height = content + pad[0] + pad[2];
