@@ -1,0 +1,261 @@
+// Drawing one quad: the own rules (pixel-centre sampling on float positions),
+// the plain rules (16.16 edges on integer positions), lines for quads that
+// collapse to two positions, and the span writer with its blending, stipple
+// and shadow modes.
+#include "quad_raster.h"
+
+#include "polygon_pipeline.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace {
+
+constexpr uint32_t tag = 0x1000000;
+
+uint32_t half_mix(uint32_t c, uint32_t pixel) {
+    return ((c >> 1) & 0x7F7F7F) + ((pixel >> 1) & 0x7F7F7F) + tag;
+}
+
+void touch_row(int y) {
+    tl_raster.touched_min = std::min(tl_raster.touched_min, y);
+    tl_raster.touched_max = std::max(tl_raster.touched_max, y);
+}
+
+void blend_span(uint32_t* row, int y, int x0, int x1, uint32_t c) {
+    if (factor_above_one) {
+        touch_row(y);
+        for (int x = x0; x <= x1; x++)
+            if (!(row[x] & tag)) row[x] = half_mix(c, row[x]);
+    } else {
+        for (int x = x0 + ((x0 ^ y) & 1); x <= x1; x += 2) row[x] = c;
+    }
+}
+
+// Columns x0..x1 of row y, already within the clip columns.
+void write_span(bitmap_rgb32& dst, int y, int x0, int x1, uint32_t c) {
+    const raster_thread_state& t = tl_raster;
+    if (y < 0 || y >= dst.height || y < t.slice_first || y > t.slice_last) return;
+    x0 = std::max(x0, 0);
+    x1 = std::min(x1, dst.width - 1);
+    if (x0 > x1) return;
+    uint32_t* row = dst.row(y);
+    shadow_depth_t& s = shadow_depth;
+    uint32_t* ids = s.mode ? s.quad_ids.data() + size_t(y) * size_t(s.pitch) : nullptr;
+    if (s.mode && t.shadow) {
+        touch_row(y);
+        for (int x = x0; x <= x1; x++) {
+            if (row[x] & tag) continue;
+            const uint32_t id = ids[x];
+            if (id == 0 || s.receives[id - 1]) row[x] = half_mix(c, row[x]);
+        }
+        return;
+    }
+    if (c & tag) return blend_span(row, y, x0, x1, c);
+    if (s.mode) std::fill(ids + x0, ids + x1 + 1, uint32_t(t.quad_index + 1));
+    std::fill(row + x0, row + x1 + 1, c);
+}
+
+// Pixel centres inside the quad, rows then crossings; top-left inclusive,
+// bottom-right exclusive.
+void fill_quad_centres(bitmap_rgb32& dst, const torvik::view_t& v, const torvik::quad& q) {
+    float lo = q.p[0]->fy, hi = q.p[0]->fy;
+    for (const torvik::point_t* p : q.p) {
+        lo = std::fmin(lo, p->fy);
+        hi = std::fmax(hi, p->fy);
+    }
+    const int first = std::max(clamp_to_int(std::ceil(lo - 0.5f)), v.clip_min_y);
+    const int last = std::min(clamp_to_int(std::ceil(hi - 0.5f)) - 1, v.clip_max_y);
+    for (int y = first; y <= last; y++) {
+        const float sample = float(y) + 0.5f;
+        float cross[4];
+        int n = 0;
+        for (int k = 1; k <= 4; k++) {
+            const torvik::point_t* a = q.p[k - 1];
+            const torvik::point_t* b = q.p[k & 3];
+            if (a->fy == b->fy) continue;
+            if (a->fy > b->fy) std::swap(a, b);
+            if (a->fy <= sample && sample < b->fy)
+                cross[n++] = (b->fx - a->fx) * (sample - a->fy) / (b->fy - a->fy) + a->fx;
+        }
+        // At most four crossings: insertion sort (NaN-safe, no undefined order).
+        for (int i = 1; i < n; i++)
+            for (int j = i; j > 0 && cross[j] < cross[j - 1]; j--) std::swap(cross[j], cross[j - 1]);
+        for (int i = 0; i + 1 < n; i += 2) {
+            const int x0 = std::max(clamp_to_int(std::ceil(cross[i] - 0.5f)), v.clip_min_x);
+            const int x1 = std::min(clamp_to_int(std::ceil(cross[i + 1] - 0.5f)) - 1, v.clip_max_x);
+            if (x0 <= x1) write_span(dst, y, x0, x1, q.colour);
+        }
+    }
+}
+
+// ---- plain rules: 16.16 edges on integer corners ----
+
+struct plain_edge {
+    int cur, next, dir;
+    int64_t x = 0, slope = 0;
+};
+
+struct plain_quad {
+    int sx[4], sy[4];
+    int bottom;
+    // Moves past corners that do not lie below the current one, then sets the
+    // edge towards the next corner.
+    void start(plain_edge& e) const {
+        for (int i = 0; i < 4 && sy[e.cur] < bottom && sy[e.next] <= sy[e.cur]; i++) {
+            e.cur = e.next;
+            e.next = (e.next + e.dir) & 3;
+        }
+        e.x = int64_t(sx[e.cur]) * 65536;
+        const int dy = sy[e.next] - sy[e.cur];
+        e.slope = dy > 0 ? int64_t(sx[e.next] - sx[e.cur]) * 65536 / dy : 0;
+    }
+};
+
+void plain_span(bitmap_rgb32& dst, const torvik::view_t& v, int y, int64_t l, int64_t r, uint32_t c) {
+    if (y < v.clip_min_y || y > v.clip_max_y) return;
+    const int x0 = std::max(int(l >> 16), v.clip_min_x);
+    const int x1 = std::min(int(r >> 16), v.clip_max_x);
+    if (x0 <= x1) write_span(dst, y, x0, x1, c);
+}
+
+// Rows y0 .. y1-1 between two edges; both edges end advanced to row y1.
+void fill_slope(bitmap_rgb32& dst, const torvik::view_t& v, int y0, int y1, plain_edge& a, plain_edge& b,
+                uint32_t c) {
+    int y = y0;
+    if (y < v.clip_min_y) {
+        const int skip = std::min(v.clip_min_y, y1) - y;
+        a.x += a.slope * skip;
+        b.x += b.slope * skip;
+        y += skip;
+    }
+    const bool a_left = a.x < b.x || (a.x == b.x && a.slope < b.slope);
+    plain_edge& l = a_left ? a : b;
+    plain_edge& r = a_left ? b : a;
+    for (; y < y1 && y <= v.clip_max_y; y++) {
+        if (l.x <= r.x) plain_span(dst, v, y, l.x, r.x, c);
+        l.x += l.slope;
+        r.x += r.slope;
+    }
+    if (y < y1) {
+        l.x += l.slope * (y1 - y);
+        r.x += r.slope * (y1 - y);
+    }
+}
+
+void fill_plain(bitmap_rgb32& dst, const torvik::view_t& v, const torvik::quad& q) {
+    plain_quad pq;
+    int top = 0;
+    pq.bottom = INT_MIN;
+    for (int i = 0; i < 4; i++) {
+        pq.sx[i] = q.p[i]->sx;
+        pq.sy[i] = q.p[i]->sy;
+        if (pq.sy[i] < pq.sy[top]) top = i;
+        pq.bottom = std::max(pq.bottom, pq.sy[i]);
+    }
+    const int top_y = pq.sy[top];
+    if (top_y == pq.bottom) {
+        const auto [lo, hi] = std::minmax({pq.sx[0], pq.sx[1], pq.sx[2], pq.sx[3]});
+        plain_span(dst, v, top_y, int64_t(lo) * 65536, int64_t(hi) * 65536, q.colour);
+        return;
+    }
+    if (top_y > v.clip_max_y || pq.bottom <= v.clip_min_y) return;
+
+    plain_edge a{top, (top + 3) & 3, 3}, b{top, (top + 1) & 3, 1};
+    pq.start(a);
+    pq.start(b);
+    int y = top_y;
+    for (int guard = 0; guard < 8 && y <= v.clip_max_y; guard++) {
+        const bool a_end = pq.sy[a.cur] >= pq.bottom, b_end = pq.sy[b.cur] >= pq.bottom;
+        if (a_end && b_end) {
+            plain_span(dst, v, pq.bottom, std::min(a.x, b.x), std::max(a.x, b.x), q.colour);
+            return;
+        }
+        const int ya = a_end ? INT_MAX : pq.sy[a.next];
+        const int yb = b_end ? INT_MAX : pq.sy[b.next];
+        const int end = std::min(ya, yb);
+        fill_slope(dst, v, y, end, a, b, q.colour);
+        y = end;
+        if (!a_end && pq.sy[a.next] == y) {
+            a.cur = a.next;
+            a.next = (a.next + a.dir) & 3;
+            pq.start(a);
+        }
+        if (!b_end && pq.sy[b.next] == y) {
+            b.cur = b.next;
+            b.next = (b.next + b.dir) & 3;
+            pq.start(b);
+        }
+    }
+}
+
+// ---- lines ----
+
+void draw_line(bitmap_rgb32& dst, const torvik::view_t& v, int x0, int y0, int x1, int y1, uint32_t colour) {
+    const raster_thread_state& t = tl_raster;
+    const rectangle box =
+        t.in_slice ? t.clip : rectangle{v.clip_min_x, v.clip_max_x, v.clip_min_y, v.clip_max_y};
+    const double dx = double(x1) - x0, dy = double(y1) - y0;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {double(x0) - box.min_x, double(box.max_x) - x0, double(y0) - box.min_y,
+                         double(box.max_y) - y0};
+    double t0 = 0, t1 = 1;
+    for (int i = 0; i < 4; i++) {
+        if (p[i] == 0) {
+            if (q[i] < 0) return;
+            continue;
+        }
+        const double r = q[i] / p[i];
+        if (p[i] < 0) t0 = std::max(t0, r);
+        else t1 = std::min(t1, r);
+    }
+    if (t0 > t1) return;
+    const int ox = x0, oy = y0;
+    if (t1 < 1) {
+        x1 = int(std::lround(ox + dx * t1));
+        y1 = int(std::lround(oy + dy * t1));
+    }
+    if (t0 > 0) {
+        x0 = int(std::lround(ox + dx * t0));
+        y0 = int(std::lround(oy + dy * t0));
+    }
+    const bool semi = colour & tag;
+    const uint32_t c = colour & ~tag;
+    const int adx = std::abs(x1 - x0), ady = std::abs(y1 - y0);
+    const int step_x = x0 < x1 ? 1 : -1, step_y = y0 < y1 ? 1 : -1;
+    int err = adx - ady;
+    for (int x = x0, y = y0;;) {
+        if (x >= 0 && x < dst.width && y >= 0 && y < dst.height && y >= t.slice_first && y <= t.slice_last &&
+            !(semi && ((x ^ y) & 1)))
+            dst.row(y)[x] = c;
+        if (x == x1 && y == y1) break;
+        const int e2 = 2 * err;
+        if (e2 > -ady) {
+            err -= ady;
+            x += step_x;
+        }
+        if (e2 < adx) {
+            err += adx;
+            y += step_y;
+        }
+    }
+}
+
+}  // namespace
+
+void draw_quad(const torvik&, bitmap_rgb32& dst, const torvik::view_t& v, const torvik::quad& q) {
+    // Corners on exactly two integer positions: a line.
+    const torvik::point_t* first = q.p[0];
+    const torvik::point_t* other = nullptr;
+    bool more = false;
+    for (int i = 1; i < 4; i++) {
+        const torvik::point_t* p = q.p[i];
+        if (p->sx == first->sx && p->sy == first->sy) continue;
+        if (!other) other = p;
+        else if (p->sx != other->sx || p->sy != other->sy) more = true;
+    }
+    if (other && !more) return draw_line(dst, v, first->sx, first->sy, other->sx, other->sy, q.colour);
+    if (own_raster_rules) fill_quad_centres(dst, v, q);
+    else fill_plain(dst, v, q);
+}
