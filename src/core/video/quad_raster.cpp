@@ -7,6 +7,7 @@
 #include "row_pool.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <mutex>
 
@@ -35,20 +36,74 @@ bool picking(const torvik& board, const bitmap_rgb32& dst) {
            board.frame_count == uint64_t(sw.pick_frame) && sw.pick_x < dst.width && sw.pick_y < dst.height;
 }
 
-void prepare_shadow_depth(const torvik& board, const bitmap_rgb32& dst, const torvik::view_t& v) {
+void clear_quad_ids(const torvik::view_t& v, int y0, int y1) {
+    shadow_depth_t& s = shadow_depth;
+    const int x0 = std::max(v.clip_min_x, 0);
+    if (x0 > v.clip_max_x) return;
+    for (int y = y0; y <= y1; y++)
+        std::fill_n(s.quad_ids.begin() + std::ptrdiff_t(size_t(y) * size_t(s.pitch) + size_t(x0)),
+                    v.clip_max_x - x0 + 1, 0u);
+}
+
+// The quad-id buffer is cleared over the clip box here for the serial path;
+// the row slices clear their own bands as they reach them.
+void prepare_shadow_depth(const torvik& board, const bitmap_rgb32& dst, const torvik::view_t& v, bool clear) {
     shadow_depth_t& s = shadow_depth;
     s.pitch = dst.width;
     const size_t need = size_t(dst.width) * size_t(dst.height);
     if (s.quad_ids.size() < need) s.quad_ids.resize(need);
     s.receives.assign(board.quad_end, 0);
     for (size_t i = 0; i < board.quad_end; i++) s.receives[i] = (board.quad_order[i]->object & 0x780000) == 0;
-    const int x0 = std::max(v.clip_min_x, 0);
-    for (int y = v.clip_min_y; y <= v.clip_max_y; y++)
-        if (x0 <= v.clip_max_x)
-            std::fill_n(s.quad_ids.begin() + std::ptrdiff_t(size_t(y) * size_t(s.pitch) + size_t(x0)),
-                        v.clip_max_x - x0 + 1, 0u);
+    if (clear) clear_quad_ids(v, v.clip_min_y, v.clip_max_y);
     s.mode = 1;
 }
+
+// Quads by band of rows, in batch order. Each slice works band by band so
+// its pixels stay in cache, and visits only the quads that reach the band;
+// every row still sees its quads in sorted order.
+struct row_bins {
+    int band = 0;  // rows per band
+    std::vector<uint32_t> start;  // per band, into items
+    std::vector<uint32_t> items;  // quad indexes
+
+    void build(const torvik& board, const torvik::view_t& v, int n, int width) {
+        const int rows = v.clip_max_y - v.clip_min_y + 1;
+        band = std::max(16, (1 << 17) / std::max(width, 1));
+        const int bands = (rows + band - 1) / band;
+        std::vector<int> lo(static_cast<size_t>(n)), hi(static_cast<size_t>(n));
+        start.assign(size_t(bands) + 1, 0);
+        for (int i = 0; i < n; i++) {
+            const torvik::quad& q = *board.quad_order[size_t(i)];
+            float top = q.p[0]->fy, bottom = q.p[0]->fy;
+            int stop = q.p[0]->sy, sbottom = q.p[0]->sy;
+            bool nan = false;
+            for (const torvik::point_t* p : q.p) {
+                nan |= p->fy != p->fy;
+                top = std::fmin(top, p->fy);
+                bottom = std::fmax(bottom, p->fy);
+                stop = std::min(stop, p->sy);
+                sbottom = std::max(sbottom, p->sy);
+            }
+            // Every row the quad can write, with a row to spare either side.
+            int first = std::min(clamp_to_int(std::floor(top)), stop) - 1 - v.clip_min_y;
+            int last = std::max(clamp_to_int(std::ceil(bottom)), sbottom) + 1 - v.clip_min_y;
+            if (nan) {
+                first = 0;
+                last = rows - 1;
+            }
+            first = std::max(first, 0);
+            last = std::min(last, rows - 1);
+            lo[size_t(i)] = first / band;
+            hi[size_t(i)] = first <= last ? last / band : first / band - 1;
+            for (int b = lo[size_t(i)]; b <= hi[size_t(i)]; b++) start[size_t(b) + 1]++;
+        }
+        for (int b = 0; b < bands; b++) start[size_t(b) + 1] += start[size_t(b)];
+        items.resize(start[size_t(bands)]);
+        std::vector<uint32_t> fill(start.begin(), start.end() - 1);
+        for (int i = 0; i < n; i++)
+            for (int b = lo[size_t(i)]; b <= hi[size_t(i)]; b++) items[fill[size_t(b)]++] = uint32_t(i);
+    }
+};
 
 void pick_report(const torvik::quad& q, int i, int n) {
     std::fprintf(stderr, "pick: quad %d/%d obj %06x col %06x z %.2f:", i, n, unsigned(q.object),
@@ -73,28 +128,34 @@ void torvik::draw_quads(bitmap_rgb32& dst, const rectangle& clip) {
     const bool pick = picking(*this, dst);
     const polygon_switches& sw = polygon_switch_state();
     const bool shadows = own_raster_rules && factor_above_one && !sw.no_shadow_depth;
-    if (shadows) prepare_shadow_depth(*this, dst, view);
-
     int serial_count = n;
     const int rows = view.clip_max_y - view.clip_min_y + 1;
-    if (own_raster_rules && !pick && !sw.serial_polys && n > 0 && rows > 0) {
+    const bool parallel = own_raster_rules && !pick && !sw.serial_polys && n > 0 && rows > 0;
+    if (shadows) prepare_shadow_depth(*this, dst, view, !parallel);
+    if (parallel) {
         const view_t whole = view;
         const rectangle box{whole.clip_min_x, whole.clip_max_x, whole.clip_min_y, whole.clip_max_y};
+        static row_bins bins;
+        bins.build(*this, whole, n, dst.width);
         std::mutex merge;
         const row_pool::job_t job = [&](int first, int last) {
             view_t slice = whole;
-            slice.clip_min_y = whole.clip_min_y + first;
-            slice.clip_max_y = whole.clip_min_y + last - 1;
             raster_thread_state& t = tl_raster;
             t = raster_thread_state{};
             t.in_slice = true;
             t.clip = box;
-            t.slice_first = slice.clip_min_y;
-            t.slice_last = slice.clip_max_y;
-            for (int i = 0; i < n; i++) {
-                t.quad_index = i;
-                t.shadow = shadows && is_shadow(*quad_order[size_t(i)]);
-                draw_quad(*this, dst, slice, *quad_order[size_t(i)]);
+            for (int b = first / bins.band; b * bins.band < last; b++) {
+                slice.clip_min_y = whole.clip_min_y + std::max(first, b * bins.band);
+                slice.clip_max_y = whole.clip_min_y + std::min(last, (b + 1) * bins.band) - 1;
+                t.slice_first = slice.clip_min_y;
+                t.slice_last = slice.clip_max_y;
+                if (shadows) clear_quad_ids(whole, slice.clip_min_y, slice.clip_max_y);
+                for (uint32_t k = bins.start[size_t(b)]; k < bins.start[size_t(b) + 1]; k++) {
+                    const int i = int(bins.items[k]);
+                    t.quad_index = i;
+                    t.shadow = shadows && is_shadow(*quad_order[size_t(i)]);
+                    draw_quad(*this, dst, slice, *quad_order[size_t(i)]);
+                }
             }
             const raster_thread_state done = t;
             t = raster_thread_state{};

@@ -57,36 +57,61 @@ void write_span(bitmap_rgb32& dst, int y, int x0, int x1, uint32_t c) {
     std::fill(row + x0, row + x1 + 1, c);
 }
 
+// The columns whose centres lie between two crossings.
+void span_centres(bitmap_rgb32& dst, const torvik::view_t& v, int y, float a, float b, uint32_t c) {
+    const int x0 = std::max(clamp_to_int(std::ceil(a - 0.5f)), v.clip_min_x);
+    const int x1 = std::min(clamp_to_int(std::ceil(b - 0.5f)) - 1, v.clip_max_x);
+    if (x0 <= x1) write_span(dst, y, x0, x1, c);
+}
+
 // Pixel centres inside the quad, rows then crossings; top-left inclusive,
 // bottom-right exclusive.
+struct centre_edge {
+    float xa, ya, yb, dx, dy;  // from its upper end (xa, ya) to its lower one
+};
+
 void fill_quad_centres(bitmap_rgb32& dst, const torvik::view_t& v, const torvik::quad& q) {
+    centre_edge edges[4];
+    int count = 0;
     float lo = q.p[0]->fy, hi = q.p[0]->fy;
-    for (const torvik::point_t* p : q.p) {
-        lo = std::fmin(lo, p->fy);
-        hi = std::fmax(hi, p->fy);
+    for (int k = 1; k <= 4; k++) {
+        const torvik::point_t* a = q.p[k - 1];
+        const torvik::point_t* b = q.p[k & 3];
+        lo = std::fmin(lo, b->fy);
+        hi = std::fmax(hi, b->fy);
+        if (a->fy == b->fy) continue;
+        if (a->fy > b->fy) std::swap(a, b);
+        edges[count++] = {a->fx, a->fy, b->fy, b->fx - a->fx, b->fy - a->fy};
     }
     const int first = std::max(clamp_to_int(std::ceil(lo - 0.5f)), v.clip_min_y);
     const int last = std::min(clamp_to_int(std::ceil(hi - 0.5f)) - 1, v.clip_max_y);
     for (int y = first; y <= last; y++) {
         const float sample = float(y) + 0.5f;
-        float cross[4];
+        // Crossings stay in registers: a convex quad has two per row.
+        float c0 = 0, c1 = 0, c2 = 0, c3 = 0;
         int n = 0;
-        for (int k = 1; k <= 4; k++) {
-            const torvik::point_t* a = q.p[k - 1];
-            const torvik::point_t* b = q.p[k & 3];
-            if (a->fy == b->fy) continue;
-            if (a->fy > b->fy) std::swap(a, b);
-            if (a->fy <= sample && sample < b->fy)
-                cross[n++] = (b->fx - a->fx) * (sample - a->fy) / (b->fy - a->fy) + a->fx;
+        for (int k = 0; k < count; k++) {
+            const centre_edge& e = edges[k];
+            if (!(e.ya <= sample && sample < e.yb)) continue;
+            const float x = e.dx * (sample - e.ya) / e.dy + e.xa;
+            switch (n++) {
+            case 0: c0 = x; break;
+            case 1: c1 = x; break;
+            case 2: c2 = x; break;
+            default: c3 = x; break;
+            }
         }
-        // At most four crossings: insertion sort (NaN-safe, no undefined order).
+        if (n < 2) continue;
+        if (n == 2) {
+            if (c1 < c0) std::swap(c0, c1);
+            span_centres(dst, v, y, c0, c1, q.colour);
+            continue;
+        }
+        // Three or four crossings: sort them (NaN-safe, no undefined order).
+        float cross[4] = {c0, c1, c2, c3};
         for (int i = 1; i < n; i++)
             for (int j = i; j > 0 && cross[j] < cross[j - 1]; j--) std::swap(cross[j], cross[j - 1]);
-        for (int i = 0; i + 1 < n; i += 2) {
-            const int x0 = std::max(clamp_to_int(std::ceil(cross[i] - 0.5f)), v.clip_min_x);
-            const int x1 = std::min(clamp_to_int(std::ceil(cross[i + 1] - 0.5f)) - 1, v.clip_max_x);
-            if (x0 <= x1) write_span(dst, y, x0, x1, q.colour);
-        }
+        for (int i = 0; i + 1 < n; i += 2) span_centres(dst, v, y, cross[i], cross[i + 1], q.colour);
     }
 }
 
