@@ -188,6 +188,22 @@ TEST_F(raster, shadows_darken_only_receiving_surfaces) {
     }
 }
 
+// A shadow that is the only quad of its rows must not see the ids of an
+// earlier batch (they may index past this batch's quads).
+TEST_F(raster, a_lone_shadow_ignores_ids_left_by_an_earlier_batch) {
+    for (bool serial : {false, true}) {
+        polygon_switch_state().serial_polys = serial;
+        raster_setup(*board, dst, 2, false, 0x808080);
+        for (int i = 0; i < 50; i++) add_rect(*board, 0, float(i * 10), 600, float(i * 10 + 10), 0x404040, 1, 0x80000);
+        add_rect(*board, 0, 0, 600, 500, semi, 0, 0x100000);  // makes the quads above leave their ids
+        draw_batch(*board, dst);
+        std::fill(dst.pixels.begin(), dst.pixels.end(), 0x808080u);
+        add_rect(*board, 100, 100, 200, 200, 0x000000 | semi, 1, 0x100000);
+        draw_batch(*board, dst);
+        EXPECT_EQ(dst.row(150)[150], mix(0, 0x808080)) << serial;
+    }
+}
+
 // Random batches of opaque, semi-transparent and shadow quads: row slices on
 // 1, 3 and 7 workers give the serial picture bit for bit, tags included.
 TEST_F(raster, parallel_equals_serial_bit_for_bit) {

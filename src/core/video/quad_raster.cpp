@@ -62,41 +62,54 @@ void prepare_shadow_depth(const torvik& board, const bitmap_rgb32& dst, const to
 // its pixels stay in cache, and visits only the quads that reach the band;
 // every row still sees its quads in sorted order.
 struct row_bins {
-    int band = 0;  // rows per band
+    int band = 0;                 // rows per band
+    std::vector<raster_quad> quads;  // the batch in order, copied out
+    std::vector<int> lo, hi;      // bands each quad reaches
     std::vector<uint32_t> start;  // per band, into items
     std::vector<uint32_t> items;  // quad indexes
 
-    void build(const torvik& board, const torvik::view_t& v, int n, int width) {
+    // Copies the corners out (spread over the pool: the point reads are the
+    // slow part) and notes the bands each quad can write.
+    void snapshot(const torvik& board, const torvik::view_t& v, int n, int width) {
         const int rows = v.clip_max_y - v.clip_min_y + 1;
-        band = std::max(16, (1 << 17) / std::max(width, 1));
+        band = std::max(8, (1 << 16) / std::max(width, 1));
+        quads.resize(size_t(n));
+        lo.resize(size_t(n));
+        hi.resize(size_t(n));
+        const row_pool::job_t job = [&](int first, int last) {
+            for (int i = first; i < last; i++) {
+                raster_quad& q = quads[size_t(i)];
+                snapshot_quad(*board.quad_order[size_t(i)], q);
+                float top = q.fy[0], bottom = q.fy[0];
+                int stop = q.sy[0], sbottom = q.sy[0];
+                bool nan = false;
+                for (int k = 0; k < 4; k++) {
+                    nan |= q.fy[k] != q.fy[k];
+                    top = std::fmin(top, q.fy[k]);
+                    bottom = std::fmax(bottom, q.fy[k]);
+                    stop = std::min(stop, q.sy[k]);
+                    sbottom = std::max(sbottom, q.sy[k]);
+                }
+                // Every row the quad can write, with a row to spare either side.
+                int r0 = std::min(clamp_to_int(std::floor(top)), stop) - 1 - v.clip_min_y;
+                int r1 = std::max(clamp_to_int(std::ceil(bottom)), sbottom) + 1 - v.clip_min_y;
+                if (nan) {
+                    r0 = 0;
+                    r1 = rows - 1;
+                }
+                r0 = std::max(r0, 0);
+                r1 = std::min(r1, rows - 1);
+                lo[size_t(i)] = r0 / band;
+                hi[size_t(i)] = r0 <= r1 ? r1 / band : r0 / band - 1;
+            }
+        };
+        if (board.raster_pool) board.raster_pool->run_job(n, job);
+        else row_pool::run(n, job);
+
         const int bands = (rows + band - 1) / band;
-        std::vector<int> lo(static_cast<size_t>(n)), hi(static_cast<size_t>(n));
         start.assign(size_t(bands) + 1, 0);
-        for (int i = 0; i < n; i++) {
-            const torvik::quad& q = *board.quad_order[size_t(i)];
-            float top = q.p[0]->fy, bottom = q.p[0]->fy;
-            int stop = q.p[0]->sy, sbottom = q.p[0]->sy;
-            bool nan = false;
-            for (const torvik::point_t* p : q.p) {
-                nan |= p->fy != p->fy;
-                top = std::fmin(top, p->fy);
-                bottom = std::fmax(bottom, p->fy);
-                stop = std::min(stop, p->sy);
-                sbottom = std::max(sbottom, p->sy);
-            }
-            // Every row the quad can write, with a row to spare either side.
-            int first = std::min(clamp_to_int(std::floor(top)), stop) - 1 - v.clip_min_y;
-            int last = std::max(clamp_to_int(std::ceil(bottom)), sbottom) + 1 - v.clip_min_y;
-            if (nan) {
-                first = 0;
-                last = rows - 1;
-            }
-            first = std::max(first, 0);
-            last = std::min(last, rows - 1);
-            lo[size_t(i)] = first / band;
-            hi[size_t(i)] = first <= last ? last / band : first / band - 1;
+        for (int i = 0; i < n; i++)
             for (int b = lo[size_t(i)]; b <= hi[size_t(i)]; b++) start[size_t(b) + 1]++;
-        }
         for (int b = 0; b < bands; b++) start[size_t(b) + 1] += start[size_t(b)];
         items.resize(start[size_t(bands)]);
         std::vector<uint32_t> fill(start.begin(), start.end() - 1);
@@ -136,7 +149,7 @@ void torvik::draw_quads(bitmap_rgb32& dst, const rectangle& clip) {
         const view_t whole = view;
         const rectangle box{whole.clip_min_x, whole.clip_max_x, whole.clip_min_y, whole.clip_max_y};
         static row_bins bins;
-        bins.build(*this, whole, n, dst.width);
+        bins.snapshot(*this, whole, n, dst.width);
         std::mutex merge;
         const row_pool::job_t job = [&](int first, int last) {
             view_t slice = whole;
@@ -149,12 +162,24 @@ void torvik::draw_quads(bitmap_rgb32& dst, const rectangle& clip) {
                 slice.clip_max_y = whole.clip_min_y + std::min(last, (b + 1) * bins.band) - 1;
                 t.slice_first = slice.clip_min_y;
                 t.slice_last = slice.clip_max_y;
-                if (shadows) clear_quad_ids(whole, slice.clip_min_y, slice.clip_max_y);
-                for (uint32_t k = bins.start[size_t(b)]; k < bins.start[size_t(b) + 1]; k++) {
-                    const int i = int(bins.items[k]);
-                    t.quad_index = i;
-                    t.shadow = shadows && is_shadow(*quad_order[size_t(i)]);
-                    draw_quad(*this, dst, slice, *quad_order[size_t(i)]);
+                // Quad ids are read only by shadows, and in this band only by
+                // the shadows drawn here: after the band's last one none are needed.
+                const uint32_t begin = bins.start[size_t(b)], end = bins.start[size_t(b) + 1];
+                uint32_t ids_until = begin;
+                bool any_shadow = false;
+                if (shadows)
+                    for (uint32_t k = begin; k < end; k++)
+                        if (bins.quads[bins.items[k]].shadow) {
+                            ids_until = k;
+                            any_shadow = true;
+                        }
+                if (any_shadow) clear_quad_ids(whole, slice.clip_min_y, slice.clip_max_y);
+                for (uint32_t k = begin; k < end; k++) {
+                    const raster_quad& q = bins.quads[bins.items[k]];
+                    t.quad_index = int(bins.items[k]);
+                    t.shadow = shadows && q.shadow;
+                    t.skip_ids = k >= ids_until;
+                    draw_raster_quad(dst, slice, q);
                 }
             }
             const raster_thread_state done = t;

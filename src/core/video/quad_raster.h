@@ -15,6 +15,7 @@ struct raster_thread_state {
     int slice_last = 0x40000000;
     rectangle clip{0, 0, 0, 0};       // clip rectangle of the slice
     bool in_slice = false;            // `clip` applies
+    bool skip_ids = false;            // no later shadow in this band reads the quad ids
 };
 extern thread_local raster_thread_state tl_raster;
 
@@ -27,5 +28,16 @@ struct shadow_depth_t {
     int mode = 0;  // 1 while a batch draws with shadow depth
 };
 extern shadow_depth_t shadow_depth;
+
+// A quad's corners copied out of the point pool, so that drawing reads the
+// batch in order instead of chasing pointers.
+struct raster_quad {
+    float fx[4], fy[4];
+    int sx[4], sy[4];
+    uint32_t colour;
+    bool shadow;  // semi-transparent from an object with bits 19-22 set
+};
+void snapshot_quad(const torvik::quad& q, raster_quad& out);
+void draw_raster_quad(bitmap_rgb32& dst, const torvik::view_t& view, const raster_quad& q);
 
 void draw_quad(const torvik& board, bitmap_rgb32& dst, const torvik::view_t& view, const torvik::quad& q);

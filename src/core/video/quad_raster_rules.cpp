@@ -53,14 +53,24 @@ void write_span(bitmap_rgb32& dst, int y, int x0, int x1, uint32_t c) {
         return;
     }
     if (c & tag) return blend_span(row, y, x0, x1, c);
-    if (s.mode) std::fill(ids + x0, ids + x1 + 1, uint32_t(t.quad_index + 1));
+    if (s.mode && !t.skip_ids) std::fill(ids + x0, ids + x1 + 1, uint32_t(t.quad_index + 1));
     std::fill(row + x0, row + x1 + 1, c);
+}
+
+// clamp_to_int(ceil(v)) without the library call: above 2^23 every float
+// is an integer already.
+inline int ceil_to_int(float v) {
+    if (!(v == v)) return 0;
+    if (v >= 16777216.0f) return 16777216;
+    if (v <= -16777216.0f) return -16777216;
+    const int t = int(v);
+    return t + (float(t) < v ? 1 : 0);
 }
 
 // The columns whose centres lie between two crossings.
 void span_centres(bitmap_rgb32& dst, const torvik::view_t& v, int y, float a, float b, uint32_t c) {
-    const int x0 = std::max(clamp_to_int(std::ceil(a - 0.5f)), v.clip_min_x);
-    const int x1 = std::min(clamp_to_int(std::ceil(b - 0.5f)) - 1, v.clip_max_x);
+    const int x0 = std::max(ceil_to_int(a - 0.5f), v.clip_min_x);
+    const int x1 = std::min(ceil_to_int(b - 0.5f) - 1, v.clip_max_x);
     if (x0 <= x1) write_span(dst, y, x0, x1, c);
 }
 
@@ -70,21 +80,20 @@ struct centre_edge {
     float xa, ya, yb, dx, dy;  // from its upper end (xa, ya) to its lower one
 };
 
-void fill_quad_centres(bitmap_rgb32& dst, const torvik::view_t& v, const torvik::quad& q) {
+void fill_quad_centres(bitmap_rgb32& dst, const torvik::view_t& v, const raster_quad& q) {
     centre_edge edges[4];
     int count = 0;
-    float lo = q.p[0]->fy, hi = q.p[0]->fy;
+    float lo = q.fy[0], hi = q.fy[0];
     for (int k = 1; k <= 4; k++) {
-        const torvik::point_t* a = q.p[k - 1];
-        const torvik::point_t* b = q.p[k & 3];
-        lo = std::fmin(lo, b->fy);
-        hi = std::fmax(hi, b->fy);
-        if (a->fy == b->fy) continue;
-        if (a->fy > b->fy) std::swap(a, b);
-        edges[count++] = {a->fx, a->fy, b->fy, b->fx - a->fx, b->fy - a->fy};
+        int a = k - 1, b = k & 3;
+        lo = std::fmin(lo, q.fy[b]);
+        hi = std::fmax(hi, q.fy[b]);
+        if (q.fy[a] == q.fy[b]) continue;
+        if (q.fy[a] > q.fy[b]) std::swap(a, b);
+        edges[count++] = {q.fx[a], q.fy[a], q.fy[b], q.fx[b] - q.fx[a], q.fy[b] - q.fy[a]};
     }
-    const int first = std::max(clamp_to_int(std::ceil(lo - 0.5f)), v.clip_min_y);
-    const int last = std::min(clamp_to_int(std::ceil(hi - 0.5f)) - 1, v.clip_max_y);
+    const int first = std::max(ceil_to_int(lo - 0.5f), v.clip_min_y);
+    const int last = std::min(ceil_to_int(hi - 0.5f) - 1, v.clip_max_y);
     for (int y = first; y <= last; y++) {
         const float sample = float(y) + 0.5f;
         // Crossings stay in registers: a convex quad has two per row.
@@ -169,13 +178,13 @@ void fill_slope(bitmap_rgb32& dst, const torvik::view_t& v, int y0, int y1, plai
     }
 }
 
-void fill_plain(bitmap_rgb32& dst, const torvik::view_t& v, const torvik::quad& q) {
+void fill_plain(bitmap_rgb32& dst, const torvik::view_t& v, const raster_quad& q) {
     plain_quad pq;
     int top = 0;
     pq.bottom = INT_MIN;
     for (int i = 0; i < 4; i++) {
-        pq.sx[i] = q.p[i]->sx;
-        pq.sy[i] = q.p[i]->sy;
+        pq.sx[i] = q.sx[i];
+        pq.sy[i] = q.sy[i];
         if (pq.sy[i] < pq.sy[top]) top = i;
         pq.bottom = std::max(pq.bottom, pq.sy[i]);
     }
@@ -269,18 +278,34 @@ void draw_line(bitmap_rgb32& dst, const torvik::view_t& v, int x0, int y0, int x
 
 }  // namespace
 
-void draw_quad(const torvik&, bitmap_rgb32& dst, const torvik::view_t& v, const torvik::quad& q) {
+void snapshot_quad(const torvik::quad& q, raster_quad& out) {
+    for (int i = 0; i < 4; i++) {
+        const torvik::point_t& p = *q.p[i];
+        out.fx[i] = p.fx;
+        out.fy[i] = p.fy;
+        out.sx[i] = p.sx;
+        out.sy[i] = p.sy;
+    }
+    out.colour = q.colour;
+    out.shadow = (q.colour & tag) && (q.object & 0x780000);
+}
+
+void draw_raster_quad(bitmap_rgb32& dst, const torvik::view_t& v, const raster_quad& q) {
     // Corners on exactly two integer positions: a line.
-    const torvik::point_t* first = q.p[0];
-    const torvik::point_t* other = nullptr;
+    int other = -1;
     bool more = false;
     for (int i = 1; i < 4; i++) {
-        const torvik::point_t* p = q.p[i];
-        if (p->sx == first->sx && p->sy == first->sy) continue;
-        if (!other) other = p;
-        else if (p->sx != other->sx || p->sy != other->sy) more = true;
+        if (q.sx[i] == q.sx[0] && q.sy[i] == q.sy[0]) continue;
+        if (other < 0) other = i;
+        else if (q.sx[i] != q.sx[other] || q.sy[i] != q.sy[other]) more = true;
     }
-    if (other && !more) return draw_line(dst, v, first->sx, first->sy, other->sx, other->sy, q.colour);
+    if (other >= 0 && !more) return draw_line(dst, v, q.sx[0], q.sy[0], q.sx[other], q.sy[other], q.colour);
     if (own_raster_rules) fill_quad_centres(dst, v, q);
     else fill_plain(dst, v, q);
+}
+
+void draw_quad(const torvik&, bitmap_rgb32& dst, const torvik::view_t& v, const torvik::quad& q) {
+    raster_quad r;
+    snapshot_quad(q, r);
+    draw_raster_quad(dst, v, r);
 }
