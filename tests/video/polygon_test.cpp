@@ -69,6 +69,19 @@ TEST_F(polygon, full_width_viewport_reaches_into_the_margins) {
     EXPECT_EQ(v.clip_min_x, 100);
 }
 
+TEST_F(polygon, viewport_log_prints_each_combination_once) {
+    polygon_switch_state().log_viewport = true;
+    testing::internal::CaptureStderr();
+    set_viewport(board->view, 248, 192, 0, 495, 0, 383);
+    set_viewport(board->view, 248.5f, 192, 0, 495, 0, 383);  // same when truncated
+    set_viewport(board->view, 100, 50, 10, 200, 20, 300.5f);
+    const std::string out = testing::internal::GetCapturedStderr();
+    polygon_switch_state().log_viewport = false;
+    EXPECT_EQ(out,
+              "viewport c=(248,192) x=0..495 y=0..383\n"
+              "viewport c=(100,50) x=10..200 y=20..300.5\n");
+}
+
 // One table row per plane and count of corners outside it: the pieces, and
 // every corner of them inside all planes. At z = 10 the planes lie at
 // y = 19.2 (top), y = -19.1 (bottom), x = -24.8 (left), x = 24.7 (right).
