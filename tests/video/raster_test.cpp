@@ -209,15 +209,23 @@ TEST_F(raster, a_lone_shadow_ignores_ids_left_by_an_earlier_batch) {
 TEST_F(raster, parallel_equals_serial_bit_for_bit) {
     std::mt19937 rng(9);
     std::uniform_real_distribution<float> pos(-100, 1600), size(1, 400), unit(0, 1);
-    for (int trial = 0; trial < 6; trial++) {
+    for (int trial = 0; trial < 7; trial++) {
         const int factor = 2 + trial % 3;
+        // The last trial is mostly long lines, which makes each slice draw as one band.
+        const float line_share = trial == 6 ? 0.9f : 0.05f;
         auto batch = [&](std::mt19937 r) {
             raster_setup(*board, dst, factor, false, 0x336699);
-            for (int i = 0; i < 300; i++) {
+            for (int i = 0; i < (trial == 6 ? 5000 : 300); i++) {
                 const float x = pos(r), y = pos(r) / 2, w = size(r), h = size(r);
                 const float skew = (unit(r) - 0.5f) * w;
-                const float q[4][2] = {{x, y}, {x + w, y + skew}, {x + w * unit(r), y + h}, {x - skew, y + h}};
                 const float kind = unit(r);
+                float q[4][2] = {{x, y}, {x + w, y + skew}, {x + w * unit(r), y + h}, {x - skew, y + h}};
+                if (unit(r) < line_share) {  // collapsed to two positions: a line
+                    q[1][0] = q[0][0] + 0.25f;
+                    q[1][1] = q[0][1] + 0.25f;
+                    q[2][0] = q[3][0] = pos(r);
+                    q[2][1] = q[3][1] = pos(r);
+                }
                 uint32_t colour = uint32_t(r()) & 0xFFFFFF, object = 0;
                 if (kind < 0.2f) colour |= semi;
                 if (kind < 0.1f) object = 0x80000;  // shadow

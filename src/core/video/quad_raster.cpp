@@ -69,10 +69,9 @@ struct row_bins {
     std::vector<uint32_t> items;  // quad indexes
 
     // Copies the corners out (spread over the pool: the point reads are the
-    // slow part) and notes the bands each quad can write.
+    // slow part) and notes the rows each quad can write.
     void snapshot(const torvik& board, const torvik::view_t& v, int n, int width) {
         const int rows = v.clip_max_y - v.clip_min_y + 1;
-        band = std::max(8, (1 << 16) / std::max(width, 1));
         quads.resize(size_t(n));
         lo.resize(size_t(n));
         hi.resize(size_t(n));
@@ -97,19 +96,34 @@ struct row_bins {
                     r0 = 0;
                     r1 = rows - 1;
                 }
-                r0 = std::max(r0, 0);
-                r1 = std::min(r1, rows - 1);
-                lo[size_t(i)] = r0 / band;
-                hi[size_t(i)] = r0 <= r1 ? r1 / band : r0 / band - 1;
+                lo[size_t(i)] = std::max(r0, 0);
+                hi[size_t(i)] = std::min(r1, rows - 1);
             }
         };
         if (board.raster_pool) board.raster_pool->run_job(n, job);
         else row_pool::run(n, job);
 
+        // A line is walked whole in every band it reaches. Many long lines
+        // would cost more than the bands save: then each slice is one band.
+        band = std::max(8, (1 << 16) / std::max(width, 1));
+        int64_t line_steps = 0;
+        for (int i = 0; i < n; i++) {
+            const raster_quad& q = quads[size_t(i)];
+            const int e = line_end(q);
+            if (e > 0)
+                line_steps += std::max(std::abs(int64_t(q.sx[e]) - q.sx[0]), std::abs(int64_t(q.sy[e]) - q.sy[0])) *
+                              ((hi[size_t(i)] - lo[size_t(i)]) / band + 1);
+        }
+        if (line_steps > (int64_t(1) << 23)) band = std::max(rows, 1);
+
         const int bands = (rows + band - 1) / band;
         start.assign(size_t(bands) + 1, 0);
-        for (int i = 0; i < n; i++)
+        for (int i = 0; i < n; i++) {
+            const int r0 = lo[size_t(i)], r1 = hi[size_t(i)];
+            lo[size_t(i)] = r0 / band;
+            hi[size_t(i)] = r0 <= r1 ? r1 / band : r0 / band - 1;
             for (int b = lo[size_t(i)]; b <= hi[size_t(i)]; b++) start[size_t(b) + 1]++;
+        }
         for (int b = 0; b < bands; b++) start[size_t(b) + 1] += start[size_t(b)];
         items.resize(start[size_t(bands)]);
         std::vector<uint32_t> fill(start.begin(), start.end() - 1);

@@ -37,6 +37,8 @@ struct raster_quad {
     uint32_t colour;
     bool shadow;  // semi-transparent from an object with bits 19-22 set
 };
+// The corner a line runs to when the quad collapses to two positions, else -1.
+int line_end(const raster_quad& q);
 void snapshot_quad(const torvik::quad& q, raster_quad& out);
 void draw_raster_quad(bitmap_rgb32& dst, const torvik::view_t& view, const raster_quad& q);
 

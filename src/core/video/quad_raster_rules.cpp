@@ -258,12 +258,15 @@ void draw_line(bitmap_rgb32& dst, const torvik::view_t& v, int x0, int y0, int x
     const uint32_t c = colour & ~tag;
     const int adx = std::abs(x1 - x0), ady = std::abs(y1 - y0);
     const int step_x = x0 < x1 ? 1 : -1, step_y = y0 < y1 ? 1 : -1;
+    if (std::max(y0, y1) < t.slice_first || std::min(y0, y1) > t.slice_last) return;
     int err = adx - ady;
     for (int x = x0, y = y0;;) {
         if (x >= 0 && x < dst.width && y >= 0 && y < dst.height && y >= t.slice_first && y <= t.slice_last &&
             !(semi && ((x ^ y) & 1)))
             dst.row(y)[x] = c;
         if (x == x1 && y == y1) break;
+        // Rows only move one way: past the slice nothing more is written.
+        if ((step_y > 0 && y > t.slice_last) || (step_y < 0 && y < t.slice_first)) break;
         const int e2 = 2 * err;
         if (e2 > -ady) {
             err -= ady;
@@ -290,16 +293,20 @@ void snapshot_quad(const torvik::quad& q, raster_quad& out) {
     out.shadow = (q.colour & tag) && (q.object & 0x780000);
 }
 
-void draw_raster_quad(bitmap_rgb32& dst, const torvik::view_t& v, const raster_quad& q) {
-    // Corners on exactly two integer positions: a line.
+int line_end(const raster_quad& q) {
     int other = -1;
-    bool more = false;
     for (int i = 1; i < 4; i++) {
         if (q.sx[i] == q.sx[0] && q.sy[i] == q.sy[0]) continue;
         if (other < 0) other = i;
-        else if (q.sx[i] != q.sx[other] || q.sy[i] != q.sy[other]) more = true;
+        else if (q.sx[i] != q.sx[other] || q.sy[i] != q.sy[other]) return -1;
     }
-    if (other >= 0 && !more) return draw_line(dst, v, q.sx[0], q.sy[0], q.sx[other], q.sy[other], q.colour);
+    return other;
+}
+
+void draw_raster_quad(bitmap_rgb32& dst, const torvik::view_t& v, const raster_quad& q) {
+    // Corners on exactly two integer positions: a line.
+    const int other = line_end(q);
+    if (other > 0) return draw_line(dst, v, q.sx[0], q.sy[0], q.sx[other], q.sy[other], q.colour);
     if (own_raster_rules) fill_quad_centres(dst, v, q);
     else fill_plain(dst, v, q);
 }
