@@ -404,6 +404,18 @@ TEST_F(polygon, sort_is_far_to_near_and_stable_for_equal_and_nan_depths) {
     for (int i = 0; i < 9; i++) EXPECT_EQ(board->quad_order[size_t(i)] - board->quads.get(), expected[i]) << i;
 }
 
+TEST_F(polygon, full_quad_pool_takes_no_more) {
+    size_t made = 0;
+    while (board->new_quad()) made++;
+    EXPECT_EQ(made, torvik::quad_pool_size);
+    EXPECT_TRUE(board->pool_full);
+    board->pool_full = false;
+    point_t* c[4] = {at(-1, -1, 10), at(1, -1, 10), at(1, 1, 10), at(-1, 1, 10)};
+    clip_quad(*board, c, 0, 10, 0xFFFFFF, 0);
+    EXPECT_EQ(board->quad_end, torvik::quad_pool_size);
+    EXPECT_TRUE(board->pool_full);
+}
+
 // Full pools drop the rest of the picture; nothing overflows.
 TEST_F(polygon, full_point_pool_drops_the_rest_of_the_picture) {
     board->colour_table[0] = 0x400;

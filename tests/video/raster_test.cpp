@@ -55,6 +55,39 @@ TEST_F(raster, integer_rectangles_cover_exactly) {
     }
 }
 
+// The plain rules' spans: from the left edge's integer part to the right
+// edge's, the bottom row from the two final edge positions.
+TEST_F(raster, plain_rules_walk_both_chains_from_the_top_corner) {
+    raster_setup(*board, dst, 1);
+    const float triangle[4][2] = {{100, 100}, {110, 100}, {100, 110}, {100, 110}};
+    add_screen_quad(*board, triangle, 0xFFFFFF, 1);
+    draw_batch(*board, dst);
+    for (int y = 100; y <= 110; y++) {
+        int first = -1, last = -1;
+        for (int x = 90; x < 130; x++)
+            if (dst.row(y)[x]) {
+                if (first < 0) first = x;
+                last = x;
+            }
+        EXPECT_EQ(first, 100) << y;
+        EXPECT_EQ(last, y < 110 ? 110 - (y - 100) : 100) << y;
+    }
+    EXPECT_EQ(count_not(0), size_t(66));
+
+    // A diamond: the top corner is the second in order; one row where both
+    // chains meet at the bottom.
+    raster_setup(*board, dst, 1);
+    const float diamond[4][2] = {{90, 110}, {100, 100}, {110, 110}, {100, 120}};
+    add_screen_quad(*board, diamond, 0xFFFFFF, 1);
+    draw_batch(*board, dst);
+    EXPECT_EQ(dst.row(100)[100], 0xFFFFFFu);
+    EXPECT_EQ(dst.row(110)[90], 0xFFFFFFu);
+    EXPECT_EQ(dst.row(110)[110], 0xFFFFFFu);
+    EXPECT_EQ(dst.row(120)[100], 0xFFFFFFu);
+    EXPECT_EQ(dst.row(120)[101], 0u);
+    EXPECT_EQ(count_not(0), size_t(221));  // 1, 3, ..., 21, ..., 3, 1
+}
+
 TEST_F(raster, pixels_outside_the_clip_stay_untouched) {
     for (int factor : {1, 2, 3}) {
         for (uint32_t colour : {0x123456u, 0x123456u | semi}) {

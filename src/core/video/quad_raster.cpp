@@ -209,15 +209,14 @@ void torvik::draw_quads(bitmap_rgb32& dst, const rectangle& clip) {
     raster_thread_state& t = tl_raster;
     t.touched_min = 0x40000000;
     t.touched_max = -1;
-    const polygon_switches& ps = polygon_switch_state();
     for (int i = 0; i < serial_count; i++) {
         const quad& q = *quad_order[size_t(i)];
         t.quad_index = i;
         t.shadow = shadows && is_shadow(q);
         if (pick) {
-            const uint32_t before = dst.row(ps.pick_y)[ps.pick_x];
+            const uint32_t before = dst.row(sw.pick_y)[sw.pick_x];
             draw_quad(*this, dst, view, q);
-            if (dst.row(ps.pick_y)[ps.pick_x] != before) pick_report(q, i, n);
+            if (dst.row(sw.pick_y)[sw.pick_x] != before) pick_report(q, i, n);
         } else {
             draw_quad(*this, dst, view, q);
         }
