@@ -319,8 +319,9 @@ public:
     int quads_counted = 0;
     int quads_drawn = 0;
     row_pool* raster_pool = nullptr;  // null: the process-wide pool
-    // Motion-smoothing hooks: a snapshot's list to draw instead of the live
-    // one, the group counter, and the smoothed matrix of a group (or null).
+    // Motion-smoothing hooks: a snapshot's list (0x8000 words) to draw instead
+    // of the live one, the group counter, and the smoothed matrix of a group
+    // (or null).
     const uint16_t* smoothing_list = nullptr;
     int group_cursor = -1;
     std::function<const float*(int group)> smoothed_matrix;

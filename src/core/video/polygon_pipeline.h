@@ -7,6 +7,8 @@
 
 void set_viewport(torvik::view_t& view, float cx, float cy, float x0, float x1, float y0, float y1);
 void update_clip_planes(torvik::view_t& view);
+// The view follows a new render factor and margin (the output was resized).
+void refit_view(torvik::view_t& view, int factor, int margin);
 void transform_point(const torvik::view_t& view, const float in[3], torvik::point_t& out);
 void rotate_normal(const torvik::view_t& view, const float in[3], float out[3]);
 void project_point(const torvik::view_t& view, torvik::point_t& p);

@@ -38,18 +38,9 @@ struct torvik_quad {
 };
 static_assert(sizeof(torvik_quad) == 48, "the quad pool holds 48-byte records");
 
-// Process-wide rasteriser flags. The render-factor setter writes the first two;
-// the rasteriser merges the rows it tagged into the last two and composition
-// clears the tags in that range.
-extern bool factor_above_one;
-extern bool own_raster_rules;
-extern int touched_min;
-extern int touched_max;
-
 // The renderer's switches for the polygon pass, read from the environment at
 // first use and kept. Tests may change the fields afterwards.
 struct polygon_switches {
-    bool no_polys = false;         // QN_NO_POLYS: composition skips the display list
     bool log_viewport = false;     // QN_LOG_VIEWPORT
     bool no_shadow_depth = false;  // QN_NO_SHADOW_DEPTH
     bool serial_polys = false;     // QN_SERIAL_POLYS

@@ -1,6 +1,7 @@
 // The view: viewport, clip box, the four side planes of the view pyramid,
 // and the transform and projection of vertices.
 #include "polygon_pipeline.h"
+#include "raster_state.h"
 
 #include <array>
 #include <cstdio>
@@ -10,7 +11,6 @@
 polygon_switches& polygon_switch_state() {
     static polygon_switches state = [] {
         polygon_switches s;
-        s.no_polys = std::getenv("QN_NO_POLYS") != nullptr;
         s.log_viewport = std::getenv("QN_LOG_VIEWPORT") != nullptr;
         s.no_shadow_depth = std::getenv("QN_NO_SHADOW_DEPTH") != nullptr;
         s.serial_polys = std::getenv("QN_SERIAL_POLYS") != nullptr;
@@ -46,6 +46,18 @@ void set_viewport(torvik::view_t& v, float cx, float cy, float x0, float x1, flo
     v.clip_min_y = clamp_to_int(v.y0 * f);
     v.clip_max_y = clamp_to_int((v.y1 + 1) * f) - 1;
     update_clip_planes(v);
+}
+
+// A new render factor or margin: undo the widening into the old margin, then
+// apply the viewport again, which widens it into the new one.
+void refit_view(torvik::view_t& v, int factor, int margin) {
+    if (v.margin > 0 && v.x0 < 0) {
+        v.x0 += v.margin;
+        v.x1 -= v.margin;
+    }
+    v.factor = float(factor);
+    v.margin = float(margin);
+    set_viewport(v, float(v.centre_x), float(v.centre_y), v.x0, v.x1, v.y0, v.y1);
 }
 
 // The own raster rules sample pixel centres, so their planes take in the

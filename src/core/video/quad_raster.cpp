@@ -11,11 +11,6 @@
 #include <cstdio>
 #include <mutex>
 
-bool factor_above_one = false;
-bool own_raster_rules = false;
-int touched_min = 0x40000000;
-int touched_max = -1;
-
 thread_local raster_thread_state tl_raster;
 shadow_depth_t shadow_depth;
 

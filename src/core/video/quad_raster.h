@@ -1,6 +1,7 @@
 #pragma once
 // The quad rasteriser's shared state: each drawing thread's own state, the
 // shadow-depth buffers, and the one-quad entry both drawing paths use.
+#include "raster_state.h"
 #include "torvik.h"
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 #include "scene_setup.h"
 
 #include "video/polygon_pipeline.h"
+#include "video/raster_state.h"
 
 void linear_xlat(torvik& board) {
     for (uint32_t table = 0; table < 3; table++)

@@ -2,6 +2,7 @@
 // Boards and bitmaps ready for the polygon pass: translation tables, the
 // raster flags of a render factor, screen-space quads.
 #include "torvik.h"
+#include "video/raster_state.h"
 
 #include <cstdint>
 

@@ -29,7 +29,7 @@ TEST(raster_golden, scenes_match_their_pictures) {
         s.draw(b);
         int w = 0, h = 0;
         std::vector<uint8_t> rgb;
-        ASSERT_TRUE(read_png("tests/data/video/" + s.name + ".png", w, h, rgb));
+        ASSERT_TRUE(read_png("tests/data/polygons/" + s.name + ".png", w, h, rgb));
         ASSERT_EQ(w, b.width);
         ASSERT_EQ(h, b.height);
         size_t differ = 0, first = 0;

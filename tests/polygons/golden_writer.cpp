@@ -7,7 +7,7 @@
 
 int main(int argc, char** argv) {
     if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <folder, e.g. tests/data/video>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <folder, e.g. tests/data/polygons>\n", argv[0]);
         return 2;
     }
     for (const golden_scene& s : golden_scenes()) {

@@ -1,6 +1,6 @@
 #pragma once
 // Small 3-D scenes drawn through the whole polygon pass, kept as PNG files in
-// tests/data/video. video_golden_writer rewrites them; do that only when a
+// tests/data/polygons. video_golden_writer rewrites them; do that only when a
 // change of the picture is intended, and look at the new files first.
 #include <cstddef>
 

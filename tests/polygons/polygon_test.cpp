@@ -69,6 +69,30 @@ TEST_F(polygon, full_width_viewport_reaches_into_the_margins) {
     EXPECT_EQ(v.clip_min_x, 100);
 }
 
+// A new factor and margin: the widening into the old margin is undone before
+// the viewport is applied again.
+TEST_F(polygon, refit_follows_a_new_factor_and_margin) {
+    torvik::view_t& v = board->view;
+    v.factor = 2;
+    v.margin = 40;
+    set_viewport(v, 248, 192, 0, 495, 0, 383);
+    refit_view(v, 3, 83);
+    EXPECT_EQ(v.x0, -83);
+    EXPECT_EQ(v.x1, 495 + 83);
+    EXPECT_EQ(v.clip_min_x, 0);
+    EXPECT_EQ(v.clip_max_x, 3 * (496 + 2 * 83) - 1);
+    EXPECT_EQ(v.clip_max_y, 3 * 384 - 1);
+    refit_view(v, 1, 0);
+    EXPECT_EQ(v.x0, 0);
+    EXPECT_EQ(v.x1, 495);
+    EXPECT_EQ(v.clip_max_x, 495);
+    set_viewport(v, 200, 150, 20, 300, 10, 200);  // not full width: kept as it is
+    refit_view(v, 2, 50);
+    EXPECT_EQ(v.x0, 20);
+    EXPECT_EQ(v.clip_min_x, (20 + 50) * 2);
+    EXPECT_EQ(v.centre_x, 200);
+}
+
 TEST_F(polygon, viewport_log_prints_each_combination_once) {
     polygon_switch_state().log_viewport = true;
     testing::internal::CaptureStderr();
