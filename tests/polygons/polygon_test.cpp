@@ -473,6 +473,15 @@ TEST_F(polygon, full_point_pool_drops_the_rest_of_the_picture) {
     EXPECT_TRUE(board->pool_full);
     EXPECT_EQ(board->quads_counted, 0);
     EXPECT_EQ(board->point_cursor, 0u);
+
+    // Viewport commands empty the pools between the big objects; the picture
+    // as a whole still stops at its cap instead of working for ever.
+    list_builder flushed;
+    for (int i = 0; i < 1000; i++) flushed.viewport(248, 192, 0, 495, 0, 383).scale(100, 100).object(0x40000, 0x800000);
+    flushed.end().install(*board, 0);
+    board->draw_display_list(dst, whole(dst), 0);
+    EXPECT_TRUE(board->pool_full);
+    EXPECT_LE(board->picture_points, torvik::picture_point_cap);
 }
 
 }  // namespace

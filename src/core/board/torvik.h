@@ -313,6 +313,10 @@ public:
     std::unique_ptr<quad*[], void (*)(void*)> quad_order{nullptr, nullptr};
     size_t point_cursor = 0;
     size_t quad_end = 0;
+    // Points taken by the current list pass over all its batches: game RAM
+    // could otherwise have each viewport command start a full pool anew.
+    static constexpr size_t picture_point_cap = 2 * point_pool_size;
+    size_t picture_points = 0;
     bool pool_full = false;  // a pool ran out: the rest of the picture is dropped
     float carried_depth = 0;
     bool pass1_seen = false;

@@ -138,6 +138,7 @@ void torvik::draw_display_list(bitmap_rgb32& dst, const rectangle& clip, int pas
     std::memcpy(view.matrix, identity, sizeof identity);
     carried_depth = 0;
     pool_full = false;
+    picture_points = 0;
     const list_words lw{list};
 
     auto flush = [&] {

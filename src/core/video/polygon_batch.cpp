@@ -37,16 +37,18 @@ void torvik::video_start() {
     point_cursor = 0;
     quad_end = 0;
     pool_full = false;
+    picture_points = 0;
     carried_depth = 0;
     list_control = 0;
     list_control2 = 0;
 }
 
 torvik::point_t* torvik::new_point() {
-    if (point_cursor >= point_pool_size) {
+    if (point_cursor >= point_pool_size || picture_points >= picture_point_cap) {
         pool_full = true;
         return nullptr;
     }
+    picture_points++;
     return &points[point_cursor++];
 }
 

@@ -120,6 +120,7 @@ void next_edge(uint32_t link, torvik::point_t*& p, torvik::point_t*& q, torvik::
 }  // namespace
 
 void torvik::push_object(uint32_t c, uint32_t address, uint32_t count, float& depth) {
+    if (pool_full) return;
     polygon_source src;
     if (address & 0x800000) {
         src.ram = polygon_ram.data();
