@@ -40,16 +40,21 @@ void clear_quad_ids(const torvik::view_t& v, int y0, int y1) {
                     v.clip_max_x - x0 + 1, 0u);
 }
 
-// The quad-id buffer is cleared over the clip box here for the serial path;
-// the row slices clear their own bands as they reach them.
-void prepare_shadow_depth(const torvik& board, const bitmap_rgb32& dst, const torvik::view_t& v, bool clear) {
+bool receives_shadows(const torvik::quad& q) { return (q.object & 0x780000) == 0; }
+
+// For the serial path the receiving quads are noted and the quad-id buffer
+// cleared over the clip box here; the row slices' copy of the batch notes
+// the first, and each slice clears its own bands as it reaches them.
+void prepare_shadow_depth(const torvik& board, const bitmap_rgb32& dst, const torvik::view_t& v, bool serial) {
     shadow_depth_t& s = shadow_depth;
     s.pitch = dst.width;
     const size_t need = size_t(dst.width) * size_t(dst.height);
     if (s.quad_ids.size() < need) s.quad_ids.resize(need);
-    s.receives.assign(board.quad_end, 0);
-    for (size_t i = 0; i < board.quad_end; i++) s.receives[i] = (board.quad_order[i]->object & 0x780000) == 0;
-    if (clear) clear_quad_ids(v, v.clip_min_y, v.clip_max_y);
+    s.receives.resize(board.quad_end);
+    if (serial) {
+        for (size_t i = 0; i < board.quad_end; i++) s.receives[i] = receives_shadows(*board.quad_order[i]);
+        clear_quad_ids(v, v.clip_min_y, v.clip_max_y);
+    }
     s.mode = 1;
 }
 
@@ -73,7 +78,9 @@ struct row_bins {
         const row_pool::job_t job = [&](int first, int last) {
             for (int i = first; i < last; i++) {
                 raster_quad& q = quads[size_t(i)];
-                snapshot_quad(*board.quad_order[size_t(i)], q);
+                const torvik::quad& source = *board.quad_order[size_t(i)];
+                snapshot_quad(source, q);
+                if (shadow_depth.mode) shadow_depth.receives[size_t(i)] = receives_shadows(source);
                 float top = q.fy[0], bottom = q.fy[0];
                 int stop = q.sy[0], sbottom = q.sy[0];
                 bool nan = false;
