@@ -241,6 +241,18 @@ TEST_F(object_scene, pass_0_draws_objects_and_records_their_address) {
     EXPECT_EQ(centre(), 0u);
 }
 
+// Each list pass starts with the identity matrix and a carried depth of 0.
+TEST_F(object_scene, each_pass_resets_the_matrix_and_the_carried_depth) {
+    scene().object(0x40000, 0x800000).end().install(*board, 0);
+    board->carried_depth = 11;
+    std::fill(board->view.matrix, board->view.matrix + 12, 3.0f);
+    draw(0);
+    EXPECT_EQ(board->quads[0].depth, 0.0f);  // its record's depth mode is 0: the carried value
+    EXPECT_EQ(centre(), 0xFFFFFFu);
+    EXPECT_EQ(board->view.matrix[0], 1.0f);
+    EXPECT_EQ(board->view.matrix[9], 0.0f);
+}
+
 TEST_F(object_scene, pass_1_objects_draw_only_in_pass_1_without_an_address) {
     scene().pass1_object(0x40000, 0x800000).end().install(*board, 0);
     draw(0);
