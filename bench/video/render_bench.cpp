@@ -106,34 +106,36 @@ std::unique_ptr<torvik> make_sky_scene(int factor) {
     return b;
 }
 
+// The sky scene on a pool of the benchmark's worker count; `b` is null when
+// the sky was not recognised.
+struct sky_bench {
+    row_pool pool;
+    std::unique_ptr<torvik> b;
+
+    sky_bench(benchmark::State& state, int workers) : pool(workers) {
+        row_pool::route(&pool);
+        b = make_sky_scene(8);
+        if (!b) state.SkipWithError("the sky was not recognised");
+    }
+    ~sky_bench() { row_pool::route(nullptr); }
+};
+
 // Composition with the sky drawn from its scaled copy (made before timing).
 void BM_compose_sky(benchmark::State& state) {
-    row_pool pool(int(state.range(0)));
-    row_pool::route(&pool);
-    auto b = make_sky_scene(8);
-    if (!b) {
-        row_pool::route(nullptr);
-        state.SkipWithError("the sky was not recognised");
-        return;
-    }
+    sky_bench s(state, int(state.range(0)));
+    if (!s.b) return;
     timed_frames(state, [&] {
-        b->redraw();
-        benchmark::DoNotOptimize(b->screen.pixels.data());
+        s.b->redraw();
+        benchmark::DoNotOptimize(s.b->screen.pixels.data());
     });
-    row_pool::route(nullptr);
 }
 
 // The one-off rescale when the sky, the factor or the filter changes:
 // host art (linear), a captured sky crisp (nearest) and softened (cubic).
 void BM_sky_rescale(benchmark::State& state) {
-    row_pool pool(int(state.range(1)));
-    row_pool::route(&pool);
-    auto b = make_sky_scene(8);
-    if (!b) {
-        row_pool::route(nullptr);
-        state.SkipWithError("the sky was not recognised");
-        return;
-    }
+    sky_bench s(state, int(state.range(1)));
+    if (!s.b) return;
+    auto& b = s.b;
     auto& sky = b->skies[0];
     if (state.range(0) > 0) {  // the tiles' own image, as a capture makes it
         sky.pixels.assign(size_t(2048) * size_t(sky.tile_rows * 8), 0);
@@ -147,7 +149,6 @@ void BM_sky_rescale(benchmark::State& state) {
         b->scale_sky(sky);
         benchmark::DoNotOptimize(b->scaled_sky.data());
     });
-    row_pool::route(nullptr);
 }
 
 void BM_bandwidth_floor(benchmark::State& state) {
