@@ -136,7 +136,7 @@ TEST(art_scaling, the_filter_changes_captured_skies_only) {
     EXPECT_GT(smooth_colours.size(), 2u) << "softened and cubic: greys appear";
 }
 
-TEST(art_scaling, replacing_art_or_capturing_drops_the_scaled_copy) {
+TEST(art_scaling, replacing_art_drops_the_scaled_copy) {
     sky_board s;
     give_image(s, beach, std::vector<uint32_t>(4, 1), 2, 2, false);
     s.b->scale_sky(s.sky(beach));

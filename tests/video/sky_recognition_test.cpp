@@ -204,11 +204,14 @@ TEST(sky_capture, image_is_captured_on_the_sixth_still_picture_and_restarts_on_a
     };
     EXPECT_EQ(image_shows_the_layer(), 0);
     // And the picture shows it: crisp at factor 1, from native column 0 on.
-    const int m = s.b->margin;
-    int wrong = 0;
-    for (int y = 0; y < sky_rows * 8; y++)
-        for (int x = 0; x < 496; x++) wrong += s.b->screen.row(band_top + y)[m + x] != layer.row(band_top + y)[x];
-    EXPECT_EQ(wrong, 0);
+    auto picture_shows_the_layer = [&] {
+        const int m = s.b->margin;
+        int wrong = 0;
+        for (int y = 0; y < sky_rows * 8; y++)
+            for (int x = 0; x < 496; x++) wrong += s.b->screen.row(band_top + y)[m + x] != layer.row(band_top + y)[x];
+        return wrong;
+    };
+    EXPECT_EQ(picture_shows_the_layer(), 0);
 
     s.compose();
     EXPECT_EQ(s.b->current_sky_art, &sky) << "unchanged content keeps the image";
@@ -225,4 +228,5 @@ TEST(sky_capture, image_is_captured_on_the_sixth_still_picture_and_restarts_on_a
     s.compose();
     EXPECT_EQ(s.b->current_sky_art, &sky);
     EXPECT_EQ(image_shows_the_layer(), 0) << "captured again with the new colour";
+    EXPECT_EQ(picture_shows_the_layer(), 0) << "the scaled copy of the old image is dropped";
 }
