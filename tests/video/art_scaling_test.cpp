@@ -169,3 +169,28 @@ TEST(art_scaling, soften_keeps_flat_areas_and_spreads_a_point_across_the_wrap) {
     EXPECT_EQ(at(w / 2, 0), 0u);
     EXPECT_EQ(at(0, 0) >> 16, at(0, 0) & 0xFF) << "channels alike";
 }
+
+TEST(art_scaling, tall_art_is_widened_band_by_band_with_the_same_result) {
+    // At factor 12 a widened row is 24576 x 3 floats, so 1536 image rows do
+    // not fit in one band. A ramp down the image must come out as a ramp:
+    // output row i averages image rows 4i .. 4i + 3.
+    sky_board s;
+    s.b->set_render_factor(12);
+    const int ih = 1536;
+    std::vector<uint32_t> ramp(static_cast<size_t>(ih));
+    for (int y = 0; y < ih; y++) ramp[size_t(y)] = uint32_t(y / 6);
+    ASSERT_TRUE(s.b->set_sky_art("beach_clouds", std::move(ramp), 1, ih));
+    s.b->scale_sky(s.sky(beach));
+    const int W = 12 * 2048, H = 12 * sky_rows * 8;
+    ASSERT_EQ(s.b->scaled_sky.size(), size_t(W) * size_t(H));
+    int off = 0, uneven = 0;
+    for (int i = 0; i < H; i++) {
+        const uint32_t* row = &s.b->scaled_sky[size_t(i) * size_t(W)];
+        double expected = 0;
+        for (int y = 4 * i; y < 4 * i + 4; y++) expected += (y / 6) / 4.0;
+        off += std::abs(double(row[0]) - expected) > 0.5;
+        for (int x = 1; x < W; x += 97) uneven += row[x] != row[0];
+    }
+    EXPECT_EQ(off, 0);
+    EXPECT_EQ(uneven, 0);
+}

@@ -12,6 +12,7 @@
 namespace {
 
 constexpr int channels = 3;
+constexpr size_t widened_budget = size_t(256) << 20;  // bytes of widened float rows at a time
 
 inline float channel(uint32_t p, int ch) { return float((p >> (16 - 8 * ch)) & 0xFF); }
 
@@ -49,46 +50,66 @@ void torvik::scale_sky(const sky_art& sky) {
     const resample_kernel across = make_resample_kernel(iw, W, true, type);
     const resample_kernel down = make_resample_kernel(ih, H, false, type);
 
-    // Pass 1: every image row widened to W, as floats.
+    // Widened rows are kept as floats for one band of output rows at a time:
+    // each band widens just the image rows its taps reach, so a tall image
+    // never needs all of them at once. Sky-sized art is a single band.
     const size_t stride = size_t(W) * channels;
-    std::vector<float> wide(stride * size_t(ih));
-    row_pool::run(ih, [&](int first, int last) {
-        for (int y = first; y < last; y++) {
-            const uint32_t* in = image + size_t(y) * size_t(iw);
-            float* out = &wide[size_t(y) * stride];
-            for (int x = 0; x < W; x++) {
-                const auto* tap = &across.taps[size_t(across.start[size_t(x)])];
-                float r = 0, g = 0, b = 0;
-                for (int n = across.count[size_t(x)]; n > 0; n--, tap++) {
-                    const uint32_t p = in[tap->source];
-                    r += tap->weight * channel(p, 0);
-                    g += tap->weight * channel(p, 1);
-                    b += tap->weight * channel(p, 2);
-                }
-                out[3 * x] = r;
-                out[3 * x + 1] = g;
-                out[3 * x + 2] = b;
-            }
+    const int band_limit = int(std::max<size_t>(1, widened_budget / (stride * sizeof(float))));
+    auto reach = [&](int y, int& lo, int& hi) {
+        const auto* tap = &down.taps[size_t(down.start[size_t(y)])];
+        for (int n = down.count[size_t(y)]; n > 0; n--, tap++) lo = std::min(lo, tap->source), hi = std::max(hi, tap->source);
+    };
+    std::vector<float> wide;
+    for (int y0 = 0, y1; y0 < H; y0 = y1) {
+        int lo = ih, hi = -1;
+        reach(y0, lo, hi);
+        for (y1 = y0 + 1; y1 < H; y1++) {
+            int a = lo, b = hi;
+            reach(y1, a, b);
+            if (b - a + 1 > band_limit) break;
+            lo = a, hi = b;
         }
-    });
+        wide.resize(stride * size_t(hi - lo + 1));
 
-    // Pass 2: each output row a weighted sum of widened rows.
-    row_pool::run(H, [&](int first, int last) {
-        std::vector<float> sum(stride);
-        for (int y = first; y < last; y++) {
-            std::fill(sum.begin(), sum.end(), 0.0f);
-            const auto* tap = &down.taps[size_t(down.start[size_t(y)])];
-            for (int n = down.count[size_t(y)]; n > 0; n--, tap++) {
-                const float* in = &wide[size_t(tap->source) * stride];
-                const float w = tap->weight;
-                for (size_t i = 0; i < stride; i++) sum[i] += w * in[i];
+        // Pass 1: the image rows lo..hi widened to W.
+        row_pool::run(hi - lo + 1, [&](int first, int last) {
+            for (int r = first; r < last; r++) {
+                const uint32_t* in = image + size_t(lo + r) * size_t(iw);
+                float* out = &wide[size_t(r) * stride];
+                for (int x = 0; x < W; x++) {
+                    const auto* tap = &across.taps[size_t(across.start[size_t(x)])];
+                    float red = 0, green = 0, blue = 0;
+                    for (int n = across.count[size_t(x)]; n > 0; n--, tap++) {
+                        const uint32_t p = in[tap->source];
+                        red += tap->weight * channel(p, 0);
+                        green += tap->weight * channel(p, 1);
+                        blue += tap->weight * channel(p, 2);
+                    }
+                    out[3 * x] = red;
+                    out[3 * x + 1] = green;
+                    out[3 * x + 2] = blue;
+                }
             }
-            uint32_t* out = &scaled_sky[size_t(y) * size_t(W)];
-            for (int x = 0; x < W; x++)
-                out[x] = to_byte(sum[size_t(3 * x)]) << 16 | to_byte(sum[size_t(3 * x + 1)]) << 8 |
-                         to_byte(sum[size_t(3 * x + 2)]);
-        }
-    });
+        });
+
+        // Pass 2: each output row of the band a weighted sum of widened rows.
+        row_pool::run(y1 - y0, [&](int first, int last) {
+            std::vector<float> sum(stride);
+            for (int y = y0 + first; y < y0 + last; y++) {
+                std::fill(sum.begin(), sum.end(), 0.0f);
+                const auto* tap = &down.taps[size_t(down.start[size_t(y)])];
+                for (int n = down.count[size_t(y)]; n > 0; n--, tap++) {
+                    const float* in = &wide[size_t(tap->source - lo) * stride];
+                    const float w = tap->weight;
+                    for (size_t i = 0; i < stride; i++) sum[i] += w * in[i];
+                }
+                uint32_t* out = &scaled_sky[size_t(y) * size_t(W)];
+                for (int x = 0; x < W; x++)
+                    out[x] = to_byte(sum[size_t(3 * x)]) << 16 | to_byte(sum[size_t(3 * x + 1)]) << 8 |
+                             to_byte(sum[size_t(3 * x + 2)]);
+            }
+        });
+    }
 }
 
 // A small Gaussian (sigma 0.6) across, wrapping like the sky, then down,
