@@ -279,6 +279,34 @@ public:
     std::unique_ptr<uint32_t[]> saved_pixels;
     int saved_pitch = native_width;
     // ---- end of the composition block ----
+    // ---- Replacement art: sky and backdrop recognition, loading, scaling, drawing ----
+    static const std::vector<std::string>& sky_art_names();
+    static const std::vector<std::string>& backdrop_art_names();
+    bool set_sky_art(const std::string& name, std::vector<uint32_t>&& pixels, int width, int height);
+    bool add_backdrop_art(const std::string& name, std::vector<uint32_t>&& pixels, int width, int height);
+    // The art files of one folder; found by argument lookup as
+    // load_background_art(board, folder).
+    friend void load_background_art(torvik& board, const std::string& folder);
+    int current_sky();  // index of the sky on screen, or -1
+    bool match_tiles(const sky_art& sky, int scroll, int offset) const;
+    bool capture_sky(sky_art& sky);
+    void set_background_filter(int on);
+    void scale_sky(const sky_art& sky);
+    static std::vector<uint32_t> soften(const std::vector<uint32_t>& pixels, int width, int height);
+
+    sky_art* tracked_sky = nullptr;  // the last identified sky
+    int sky_offset = 0;              // sky image column at native column 0
+    int sky_scroll = 0;              // tilemap-2 column at native column 0 then
+    int background_filter = 0;
+    std::vector<uint32_t> scaled_sky;  // (factor * 2048) x (factor * tile_rows * 8)
+    const sky_art* scaled_for = nullptr;
+    int scaled_factor = 0;
+    uint32_t sky_top_colour = 0;
+    uint32_t sky_bottom_colour = 0;
+    const sky_art* colours_for = nullptr;
+    int colours_factor = 0;
+    double display_k = 0;  // motion smoothing's display time minus 2; logged with the sky
+    // ---- end of the art block ----
 
     // Members, in the board's order.
     std::function<void(uint32_t pc)> insn_hook;
