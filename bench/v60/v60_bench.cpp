@@ -3,13 +3,17 @@
 //
 // The spine runs only NOP so far, so the idle loop is a stream of NOPs rather
 // than a branch to itself, and the mixed case measures operand decodes, the
-// other half of an instruction's cost. The counter "budget_share" is the
-// measured time as a share of the time the same work has in real time.
+// other half of an instruction's cost. The string and float cases run whole
+// lines of one family: a 127-byte string move is the longest single
+// instruction the game's copies use, the float mix the geometry set-up code's
+// kind of work. The counter "budget_share" is the measured time as a share of
+// the time the same work has in real time.
 #include "v60_encoder.h"
 #include "v60_test_buses.h"
 
 #include <benchmark/benchmark.h>
 
+#include <bit>
 #include <chrono>
 #include <vector>
 
@@ -93,8 +97,9 @@ struct timer {
 	}
 };
 
-template <class bus_t>
-void idle_line(benchmark::State &state, bus_t &bus)
+// One video line's budget from code, again and again; setup runs before each line.
+template <class bus_t, class setup_t>
+void run_lines(benchmark::State &state, bus_t &bus, setup_t setup)
 {
 	v60_cpu cpu(bus);
 	set_cpu(bus, cpu);
@@ -102,12 +107,19 @@ void idle_line(benchmark::State &state, bus_t &bus)
 	double instructions = 0;
 	const timer t;
 	for (auto _ : state) {
+		setup(cpu);
 		cpu.pc() = code;
 		cpu.run(line_cycles);
 		instructions += line_cycles / 8;
 	}
 	t.report(state, instructions);
 	benchmark::DoNotOptimize(cpu.m_reg[v60_cpu::reg_pc]);
+}
+
+template <class bus_t>
+void idle_line(benchmark::State &state, bus_t &bus)
+{
+	run_lines(state, bus, [](v60_cpu &) {});
 }
 
 void idle_nops_flat(benchmark::State &state)
@@ -201,11 +213,92 @@ void mixed_operands_board(benchmark::State &state)
 	mixed(state, bus, [&](uint32_t a, uint8_t b) { bus.rom()[a] = b; }, 0x500000);
 }
 
+// More copies than a line runs, so every line is all one kind of work.
+v60_asm::bytes repeat(const std::vector<v60_asm::bytes> &group, int times)
+{
+	v60_asm::bytes out;
+	for (int i = 0; i < times; i++)
+		for (const v60_asm::bytes &b : group)
+			out.insert(out.end(), b.begin(), b.end());
+	return out;
+}
+
+v60_asm::bytes string_moves(uint32_t src, uint32_t dst)
+{
+	using namespace v60_asm;
+	return repeat({layout_a(0x58, 0x08, direct(src), 127, direct(dst), 127)}, 100);
+}
+
+// Register and memory operands, results kept finite and away from subnormals.
+v60_asm::bytes float_mix()
+{
+	using namespace v60_asm;
+	const std::vector<bytes> group{
+		two_fields(0x5C, 0x18, reg(1), reg(2)),               // addf
+		two_fields(0x5C, 0x19, reg(1), reg(2)),               // subf
+		two_fields(0x5C, 0x1A, reg(3), reg(2)),               // mulf
+		two_fields(0x5C, 0x1B, reg(3), reg(2)),               // divf
+		two_fields(0x5C, 0x00, reg(1), reg(2)),               // cmpf
+		two_fields(0x5C, 0x08, reg(2), disp_r(5, 0, 8)),      // movf to memory
+		two_fields(0x5C, 0x18, disp_r(5, 0, 8), reg(4)),      // addf from memory
+		two_fields(0x5F, 0x01, reg(2), reg(6)),               // cvt.sw
+		two_fields(0x5F, 0x00, reg(6), reg(7)),               // cvt.ws
+		two_fields(0x5C, 0x10, imm_quick(1), reg(2)),         // sclf up
+		two_fields(0x5C, 0x10, imm(0xFFFF, 1), reg(2)),       // sclf down
+		two_fields(0x5C, 0x09, reg(1), reg(8)),               // negf
+		two_fields(0x5C, 0x0A, reg(8), reg(9)),               // absf
+	};
+	return repeat(group, 8);
+}
+
+void float_registers(v60_cpu &cpu, uint32_t data)
+{
+	cpu.m_reg[1] = std::bit_cast<uint32_t>(1.5f);
+	cpu.m_reg[2] = std::bit_cast<uint32_t>(2.0f);
+	cpu.m_reg[3] = std::bit_cast<uint32_t>(1.0f);
+	cpu.m_reg[4] = 0;
+	cpu.m_reg[5] = data;
+}
+
+void string_move_127_flat(benchmark::State &state)
+{
+	v60_flat_bus bus;
+	bus.load(code, string_moves(0x4000, 0x5000));
+	run_lines(state, bus, [](v60_cpu &) {});
+}
+
+void string_move_127_board(benchmark::State &state)
+{
+	board_like_bus bus;
+	const v60_asm::bytes program = string_moves(0x20000, 0x500000);
+	std::copy(program.begin(), program.end(), bus.rom().begin() + code);
+	run_lines(state, bus, [](v60_cpu &) {});
+}
+
+void float_mix_flat(benchmark::State &state)
+{
+	v60_flat_bus bus;
+	bus.load(code, float_mix());
+	run_lines(state, bus, [](v60_cpu &cpu) { float_registers(cpu, 0x4000); });
+}
+
+void float_mix_board(benchmark::State &state)
+{
+	board_like_bus bus;
+	const v60_asm::bytes program = float_mix();
+	std::copy(program.begin(), program.end(), bus.rom().begin() + code);
+	run_lines(state, bus, [](v60_cpu &cpu) { float_registers(cpu, 0x500000); });
+}
+
 } // namespace
 
 BENCHMARK(idle_nops_flat);
 BENCHMARK(idle_nops_board);
 BENCHMARK(mixed_operands_flat);
 BENCHMARK(mixed_operands_board);
+BENCHMARK(string_move_127_flat);
+BENCHMARK(string_move_127_board);
+BENCHMARK(float_mix_flat);
+BENCHMARK(float_mix_board);
 
 BENCHMARK_MAIN();

@@ -281,6 +281,22 @@ public:
 	u32 op_adddc(); u32 op_subdc(); u32 op_subrdc(); u32 op_cvtd_pz(); u32 op_cvtd_zp();
 	u32 op_extbfs(); u32 op_extbfz(); u32 op_extbfl(); u32 op_insbfr(); u32 op_insbfl();
 
+	// ---- operand layouts of the 58-5F families (v60_operand_layouts.cpp) ----
+	// Each decodes the fields and length bytes of one layout into m_op1/m_op2,
+	// m_op1_reg/m_op2_reg, m_len1/m_len2, the bit offsets and m_oplength1/2;
+	// the handler adds the family's fixed bytes to form its length.
+	void decode_second_operand(instruction_handler decoder, u8 size);
+	void decode_operand_length(instruction_handler decoder, u8 size);
+	void decode_operands_lengths(instruction_handler decoder1, u8 size1,
+				     instruction_handler decoder2, u8 size2);
+	void decode_operand_length_operand(instruction_handler decoder1, u8 size1,
+					   instruction_handler decoder2, u8 size2);
+	void decode_operands_length(instruction_handler decoder1, u8 size1,
+				    instruction_handler decoder2, u8 size2);
+	// A length byte: bit 7 names a register whose whole value is the length.
+	u32 length_operand(u32 address);
+	u32 write_operand_after_length(u32 value);
+
 private:
 	void clear_scratch();
 	struct am_operand;
