@@ -10,6 +10,8 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 class io_board;
@@ -24,6 +26,16 @@ public:
         std::vector<uint16_t> char_ram;  // 0x40000 words at 0x780000
         std::vector<uint16_t> tile_ram;  // 0x8000 words at 0x700000
         bool dirty = true;
+
+        // Renderer side (tile_layers.cpp): the decoded 512 x 512 caches of the
+        // four tilemaps, and where a layer pass puts native column 0.
+        int x_offset = 0;
+        std::array<std::vector<uint16_t>, 4> pixels;  // colour index per map pixel
+        std::array<std::vector<uint8_t>, 4> priority;  // 0 transparent, else 0x10 | priority bit
+        const uint32_t* palette = nullptr;
+        uint32_t* ids = nullptr;  // when set, drawn pixels also record their map position
+
+        void draw_layer(bitmap_rgb32& dst, const rectangle& clip, int layer, int flags);
     };
 
     // A FIFO of 32-bit words between the V60 and the geometry processor.
@@ -202,6 +214,68 @@ public:
     // The game's EEPROM header (words 0 and 1). The arcade set's real value is
     // not known to this program; tests may set their own.
     static constexpr uint16_t eeprom_header[2] = {0x514E, 0x5345};
+
+    // ---- Renderer: composition, render factor, margins, tile layers ----
+    // Replacement art records; the art itself arrives with the art loader.
+    struct sky_art {
+        std::string name;
+        int tile_rows = 0;
+        std::vector<uint16_t> tiles;  // tile_rows x 256 tile words
+        std::unordered_map<uint64_t, int> columns;
+        std::vector<uint32_t> pixels;
+        int width = 0, height = 0;
+        bool captured = true;
+        std::vector<int> banks;
+        std::vector<int> characters;
+        int period = 256;
+        uint64_t image_fingerprint = 0;
+        uint64_t last_fingerprint = 0;
+        int stable_calls = 0;
+    };
+    struct backdrop_art {
+        std::string name;
+        uint32_t fingerprint = 0;  // of tile-RAM words 0x2000..0x2FFF
+        std::vector<uint32_t> pixels;
+        int width = 0, height = 0;
+    };
+
+    static constexpr int native_width = 496;
+    static constexpr int native_height = 384;
+    static constexpr uint32_t empty_pixel = 0xFF000000;  // no palette colour has it
+
+    void set_render_factor(int f);
+    void set_aspect_ratio(float a);
+    void resize_output();
+    void redraw();
+    void draw_tiles(bitmap_rgb32& dst, const rectangle& clip, int layer, int flags);
+    uint32_t backdrop_fingerprint() const;
+
+    // Entry points of the later renderer pieces (pending_entries.cpp until
+    // the polygon renderer, the art and motion smoothing arrive).
+    void draw_display_list(bitmap_rgb32& dst, const rectangle& clip, int pass);
+    void refit_viewport();  // the view follows a new factor and margin
+    void load_sky_table();
+    void find_stage_backdrop();
+    void draw_sky(bitmap_rgb32& dst, float dx, float dy);
+    void draw_screen_sides(bitmap_rgb32& dst);
+    void predict_scroll(float& dx, float& dy);
+
+    int margin = 0;     // native columns added on each side
+    bool wide = true;   // the game shows its wide-screen picture
+    bitmap_rgb32 layer_buffer;
+    std::vector<uint32_t> layer_ids;
+    std::vector<int> column_map;
+    std::vector<sky_art> skies;
+    std::vector<backdrop_art> backdrops;
+    const sky_art* current_sky_art = nullptr;
+    const backdrop_art* current_backdrop = nullptr;
+    bool pass1_seen = false;
+    int quads_counted = 0;
+    int quads_drawn = 0;
+    std::unique_ptr<uint8_t[]> keep_mask;
+    std::unique_ptr<uint32_t[]> saved_pixels;
+    int saved_pitch = native_width;
+    // ---- end of the composition block ----
 
     // Members, in the board's order.
     std::function<void(uint32_t pc)> insn_hook;

@@ -1,6 +1,6 @@
 // The board's registers that belong to the renderer: the display-list
-// control registers and the palette. Composition, the list interpreter and
-// snapshots join these entry points with the renderer.
+// control registers and the palette. The list interpreter and snapshots join
+// these entry points with the renderer; composition is in src/core/video.
 #include "torvik.h"
 
 void torvik::video_start() {}
@@ -32,5 +32,4 @@ void torvik::swap_lists(int enable) {
     if ((list_control & 0x04) && (frame_count & 1)) list_control ^= 0x40;
 }
 
-void torvik::screen_update(bitmap_rgb32&, const rectangle&) {}
 void torvik::take_snapshot() {}

@@ -263,6 +263,13 @@ public:
 	u32 op_test_b(); u32 op_test_h(); u32 op_test_w(); u32 op_getpsw(); u32 op_trap();
 	u32 op_retis(); u32 op_sttask(); u32 op_clrtlb();
 
+	// ---- operand layout of formats I and II (v60_operands.cpp) ----
+	// decoder1/decoder2 are &v60_cpu::read_am or &v60_cpu::read_am_address.
+	void decode_operands(instruction_handler decoder1, u8 size1, instruction_handler decoder2, u8 size2);
+	void decode_first_operand(instruction_handler decoder, u8 size);
+	void write_second_operand(u8 size);
+	// ---- end of operand layout ----
+
 	// Strings (58 bytes, 5A halfwords) and bit strings (5B).
 	u32 op_cmpc_b(); u32 op_cmpcf_b(); u32 op_cmpcs_b(); u32 op_movcu_b(); u32 op_movcd_b();
 	u32 op_movcfu_b(); u32 op_movcfd_b(); u32 op_movcs_b(); u32 op_schcu_b(); u32 op_schcd_b();

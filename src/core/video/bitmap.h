@@ -1,6 +1,7 @@
 #pragma once
 // The renderer's picture types: a 32-bit pixel bitmap (0x00RRGGBB, the top
 // byte a per-pixel mark the polygon pass uses) and an inclusive clip rectangle.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

@@ -7,7 +7,10 @@ int row_pool::workers_for(unsigned hardware_threads) {
 }
 
 namespace {
+row_pool* routed = nullptr;
+
 row_pool& instance() {
+    if (routed) return *routed;
     static row_pool pool(row_pool::workers_for(std::thread::hardware_concurrency()));
     return pool;
 }
@@ -16,6 +19,8 @@ row_pool& instance() {
 void row_pool::run(int rows, const job_t& job) { instance().run_job(rows, job); }
 
 int row_pool::worker_count() { return instance().count; }
+
+void row_pool::route(row_pool* pool) { routed = pool; }
 
 row_pool::row_pool(int workers_wanted) : count(workers_wanted) {
     workers.reserve(size_t(count));

@@ -20,6 +20,10 @@ public:
     static int workers_for(unsigned hardware_threads);
     static int worker_count();
 
+    // Sends run() to a pool of the caller's making (null: the process pool
+    // again), so a benchmark can choose the worker count. Main thread only.
+    static void route(row_pool* pool);
+
     explicit row_pool(int workers);
     ~row_pool();
     row_pool(const row_pool&) = delete;

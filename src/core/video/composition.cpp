@@ -1,0 +1,204 @@
+// The renderer's output picture: its size from the render factor and the
+// wide-screen margin, and the composition of one picture from the backdrop
+// colour, the eight tile layers, the replacement art and the polygons.
+#include "raster_state.h"
+#include "row_pool.h"
+#include "tile_layers.h"
+#include "torvik.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+bool factor_above_one = false;
+bool own_raster_rules = false;
+int touched_min = 0x40000000;
+int touched_max = -1;
+
+namespace {
+
+constexpr int W = torvik::native_width;
+constexpr int H = torvik::native_height;
+constexpr float narrowest = 1.3333334f;
+constexpr float widest = 3.5555556f;
+
+bool switch_set(const char* name) { return std::getenv(name) != nullptr; }
+
+rectangle inside(const bitmap_rgb32& dst, const rectangle& clip) {
+    return {std::max(clip.min_x, 0), std::min(clip.max_x, dst.width - 1), std::max(clip.min_y, 0),
+            std::min(clip.max_y, dst.height - 1)};
+}
+
+// Full-picture sweeps are split over the row pool like the tile copies.
+template <typename F>
+void for_rows(int first, int last, F&& row) {
+    if (last < first) return;
+    row_pool::run(last - first + 1, [&](int a, int b) {
+        for (int y = first + a; y < first + b; y++) row(y);
+    });
+}
+
+uint32_t work_ram_u32(const torvik& b, uint32_t offset) {
+    return uint32_t(b.work_ram[offset]) | uint32_t(b.work_ram[offset + 1]) << 8 |
+           uint32_t(b.work_ram[offset + 2]) << 16 | uint32_t(b.work_ram[offset + 3]) << 24;
+}
+
+constexpr uint32_t wide_word = 0x17F0;  // work RAM 0x5017F0: the game's screen-shape word
+
+// Polygon pass 1 may only draw into near-black areas: everything brighter is
+// remembered before it and put back afterwards.
+void save_pass1(torvik& b, const bitmap_rgb32& dst, const rectangle& c) {
+    const size_t size = size_t(b.saved_pitch) * size_t(b.screen.height);
+    if (!b.keep_mask) {
+        b.keep_mask = std::make_unique<uint8_t[]>(size);
+        b.saved_pixels = std::make_unique<uint32_t[]>(size);
+    }
+    const int x1 = std::min(c.max_x, b.saved_pitch - 1);
+    for_rows(c.min_y, std::min(c.max_y, b.screen.height - 1), [&](int y) {
+        const uint32_t* p = dst.row(y);
+        uint8_t* keep = b.keep_mask.get() + size_t(y) * size_t(b.saved_pitch);
+        uint32_t* saved = b.saved_pixels.get() + size_t(y) * size_t(b.saved_pitch);
+        for (int x = c.min_x; x <= x1; x++) {
+            const uint32_t v = p[x];
+            keep[x] = ((v >> 16 & 0xFF) > 8 || (v >> 8 & 0xFF) > 8 || (v & 0xFF) > 8) ? 1 : 0;
+            saved[x] = v;
+        }
+    });
+}
+
+void merge_pass1(torvik& b, bitmap_rgb32& dst, const rectangle& c) {
+    const int x1 = std::min(c.max_x, b.saved_pitch - 1);
+    for_rows(c.min_y, std::min(c.max_y, b.screen.height - 1), [&](int y) {
+        uint32_t* p = dst.row(y);
+        const uint8_t* keep = b.keep_mask.get() + size_t(y) * size_t(b.saved_pitch);
+        const uint32_t* saved = b.saved_pixels.get() + size_t(y) * size_t(b.saved_pitch);
+        for (int x = c.min_x; x <= x1; x++)
+            if (keep[x]) p[x] = saved[x];
+    });
+}
+
+}  // namespace
+
+void clear_tags(bitmap_rgb32& dst, const rectangle& clip) {
+    const rectangle c = inside(dst, clip);
+    for_rows(std::max(c.min_y, touched_min), std::min(c.max_y, touched_max), [&](int y) {
+        uint32_t* p = dst.row(y);
+        for (int x = c.min_x; x <= c.max_x; x++) p[x] &= 0x00FFFFFF;
+    });
+    touched_min = 0x40000000;
+    touched_max = -1;
+}
+
+void torvik::set_render_factor(int f) {
+    render_factor = std::clamp(f, 1, 12);
+    factor_above_one = f > 1;
+    own_raster_rules = f >= 2 && !switch_set("QN_CLASSIC_RASTER");
+    resize_output();
+}
+
+void torvik::set_aspect_ratio(float a) {
+    // NaN takes the narrowest shape rather than reaching lround.
+    aspect = a > widest ? widest : (a >= narrowest ? a : narrowest);
+    const float m = (aspect * 384.0f * 496.0f * 0.001953125f - 496.0f) * 0.5f;
+    margin = int(std::max(0L, std::lround(m)));
+    resize_output();
+}
+
+void torvik::resize_output() {
+    screen.resize(render_factor * (W + 2 * margin), render_factor * H);
+    layer_buffer.resize(W + 2 * margin, H);
+    tiles.x_offset = 0;
+    refit_viewport();
+    saved_pitch = screen.width;
+    keep_mask.reset();
+    saved_pixels.reset();
+}
+
+void torvik::redraw() { screen_update(screen, rectangle{0, screen.width - 1, 0, screen.height - 1}); }
+
+uint32_t torvik::backdrop_fingerprint() const {
+    uint32_t h = 0x811C9DC5u;
+    for (int i = 0x2000; i < 0x3000; i++) {
+        h ^= tiles.tile_ram[size_t(i)];
+        h *= 16777619u;
+    }
+    return h;
+}
+
+void torvik::screen_update(bitmap_rgb32& dst, const rectangle& clip) {
+    static const bool log_scroll = switch_set("QN_LOG_SCROLL");
+    static const bool log_wide = switch_set("QN_LOG_WIDE");
+    static const bool log_backdrop = switch_set("QN_LOG_BACKDROP");
+    static const bool no_polys = switch_set("QN_NO_POLYS");
+    static uint32_t logged_backdrop = 0;
+    const auto frame = (unsigned long long)frame_count;
+    const auto& tr = tiles.tile_ram;
+
+    decode_tilemaps(tiles, rgb_palette);
+    const rectangle c = inside(dst, clip);
+    const uint32_t backdrop = rgb_palette[0];
+    for_rows(c.min_y, c.max_y, [&](int y) { std::fill(dst.row(y) + c.min_x, dst.row(y) + c.max_x + 1, backdrop); });
+
+    if (log_scroll)
+        std::fprintf(stderr, "frame %llu tm2 h %04x v %04x tm3 h %04x v %04x ctrl %04x %04x\n", frame,
+                     unsigned(tr[0x5002]), unsigned(tr[0x5006]), unsigned(tr[0x5003]), unsigned(tr[0x5007]),
+                     unsigned(tr[0x5004]), unsigned(tr[0x5006]));
+
+    if (margin > 0) {
+        const uint32_t v = work_ram_u32(*this, wide_word);
+        const bool now = v ? v == 0x5020F0 : wide;
+        if (log_wide && now != wide) std::fprintf(stderr, "frame %llu: %s\n", frame, now ? "wide" : "4:3");
+        wide = now;
+    }
+
+    if (log_backdrop) {
+        const uint32_t h = backdrop_fingerprint();
+        if (h != logged_backdrop) {
+            std::fprintf(stderr, "frame %llu backdrop %08x scroll %04x %04x cam %02x%02x%02x%02x\n", frame, h,
+                         unsigned(tr[0x5002]), unsigned(tr[0x5006]), unsigned(work_ram[wide_word + 3]),
+                         unsigned(work_ram[wide_word + 2]), unsigned(work_ram[wide_word + 1]),
+                         unsigned(work_ram[wide_word]));
+            logged_backdrop = h;
+        }
+    }
+
+    current_backdrop = nullptr;
+    if (margin > 0 && !wide && !backdrops.empty()) {
+        const uint32_t h = backdrop_fingerprint();
+        for (const auto& art : backdrops)
+            if (art.fingerprint == h) current_backdrop = &art;
+    }
+
+    draw_tiles(dst, c, 6, 0x10000);
+    draw_tiles(dst, c, 4, 0x10000);
+    if (current_backdrop) draw_screen_sides(dst);
+    draw_tiles(dst, c, 2, 0);
+    draw_tiles(dst, c, 0, 0);
+
+    pass1_seen = false;
+    quads_counted = 0;
+    if (!no_polys) draw_display_list(dst, c, 0);
+    // The tag byte never leaves composition, whatever the factor.
+    clear_tags(dst, c);
+
+    for (int layer : {7, 5, 3, 1}) draw_tiles(dst, c, layer, 0);
+
+    if (pass1_seen && !no_polys) {
+        save_pass1(*this, dst, c);
+        draw_display_list(dst, c, 1);
+        merge_pass1(*this, dst, c);
+    }
+    clear_tags(dst, c);
+    quads_drawn = quads_counted;
+
+    if (margin > 0 && !wide && !current_backdrop) {
+        const int left_end = std::min(dst.width, render_factor * margin);
+        const int right_start = std::min(dst.width, render_factor * (margin + W));
+        for_rows(c.min_y, c.max_y, [&](int y) {
+            uint32_t* p = dst.row(y);
+            std::fill(p, p + left_end, 0u);
+            std::fill(p + right_start, p + dst.width, 0u);
+        });
+    }
+}
