@@ -21,8 +21,6 @@
 #include <cstdlib>
 #include <unistd.h>
 
-bool pc_play_style = true;
-
 namespace {
 
 int fail_startup(const char* message)

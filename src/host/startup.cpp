@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+bool pc_play_style = true;
+
 command_line_t parse_command_line(int argc, char** argv, const std::string& data_dir)
 {
     command_line_t c;

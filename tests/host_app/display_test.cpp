@@ -13,8 +13,6 @@
 #include <string>
 #include <vector>
 
-bool pc_play_style = true;
-
 TEST(display_math, render_factor_caps_at_eight)
 {
     const struct {
