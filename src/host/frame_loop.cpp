@@ -295,8 +295,9 @@ void run_frame_loop(host_state& host, loop_options_t& opt)
                     board_video::commit_snapshot(board);
                 if (host.audio_stream && !tab) {
                     if (SDL_GetAudioStreamQueued(host.audio_stream) == 0) perf.dropouts++;
-                    SDL_PutAudioStreamData(host.audio_stream, board.samples.data(),
-                                           int(board.samples.size() * sizeof(int16_t)));
+                    if (!board.samples.empty())
+                        SDL_PutAudioStreamData(host.audio_stream, board.samples.data(),
+                                               int(board.samples.size() * sizeof(int16_t)));
                 }
                 board.samples.clear();
             }
