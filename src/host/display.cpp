@@ -40,6 +40,19 @@ void downsample_rows(const uint32_t* src, int src_width, uint32_t* dst, int dst_
                 d[x] = ((rb >> 2) & 0xFF00FF) | ((g >> 2) & 0xFF00);
                 continue;
             }
+            if (f == 3) {
+                // Nine 8-bit values per channel fit 12 bits: red and blue share
+                // one sum; a multiply and shift then divides by 9 exactly.
+                uint32_t rb = 0, g = 0;
+                for (int j = 0; j < 3; j++) {
+                    const uint32_t* q = p + size_t(j) * src_width;
+                    rb += (q[0] & 0xFF00FF) + (q[1] & 0xFF00FF) + (q[2] & 0xFF00FF);
+                    g += (q[0] & 0xFF00) + (q[1] & 0xFF00) + (q[2] & 0xFF00);
+                }
+                const uint32_t r = ((rb >> 16) * 7282) >> 16, b = ((rb & 0xFFFF) * 7282) >> 16;
+                d[x] = r << 16 | (((g >> 8) * 7282) >> 16) << 8 | b;
+                continue;
+            }
             uint32_t r = 0, g = 0, b = 0;
             for (int j = 0; j < f; j++)
                 for (int i = 0; i < f; i++) {
@@ -48,17 +61,10 @@ void downsample_rows(const uint32_t* src, int src_width, uint32_t* dst, int dst_
                     g += (v >> 8) & 0xFF;
                     b += v & 0xFF;
                 }
-            if (f == 3) {
-                // Nine 8-bit values: a multiply and shift divides by 9 exactly.
-                r = (r * 7282) >> 16;
-                g = (g * 7282) >> 16;
-                b = (b * 7282) >> 16;
-            } else {
-                const uint32_t n = uint32_t(f * f);
-                r /= n;
-                g /= n;
-                b /= n;
-            }
+            const uint32_t n = uint32_t(f * f);
+            r /= n;
+            g /= n;
+            b /= n;
             d[x] = r << 16 | g << 8 | b;
         }
     }

@@ -52,6 +52,23 @@ TEST(display_math, downsample_averages_blocks)
         downsample_rows(c.block.data(), c.f, &out, 1, c.f, 0, 1);
         EXPECT_EQ(out, c.out) << "factor " << c.f;
     }
+    // The packed 2x and 3x sums against a plain average, channel by channel.
+    uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    for (int f : {2, 3})
+        for (int trial = 0; trial < 2000; trial++) {
+            std::vector<uint32_t> block(size_t(f * f));
+            for (uint32_t& v : block) v = next();
+            uint32_t expect = 0;
+            for (int shift : {0, 8, 16}) {
+                uint32_t sum = 0;
+                for (uint32_t v : block) sum += (v >> shift) & 0xFF;
+                expect |= (sum / uint32_t(f * f)) << shift;
+            }
+            uint32_t out = 0;
+            downsample_rows(block.data(), f, &out, 1, f, 0, 1);
+            ASSERT_EQ(out, expect) << "factor " << f << " trial " << trial;
+        }
     // Two output pixels a row, two rows: each reads its own block.
     std::vector<uint32_t> src(4 * 4);
     for (int y = 0; y < 4; y++)
