@@ -8,6 +8,7 @@
 #include <SDL3/SDL.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,6 +54,13 @@ inline constexpr picture_shape_t picture_shapes[5] = {
     {"auto", 0.0f}, {"4:3", 1.3333334f}, {"16:10", 1.6f}, {"16:9", 1.7777778f}, {"21:9", 2.3703704f},
 };
 
+// A rebinding waiting for the menu: the prompt it shows and the handler it
+// passes each following event to, until the handler returns true.
+struct capture_request_t {
+    std::string prompt;
+    std::function<bool(const SDL_Event&)> handler;
+};
+
 struct host_state {
     std::string data_dir;
     settings config;  // the settings record, both players' bindings included
@@ -73,6 +81,10 @@ struct host_state {
     game_menu* menu = nullptr;  // owned by the main function; null without a menu
     transition_watch_t transition_watch;
     std::vector<uint32_t> picture_buffer;
+
+    // Pads and rebinding (bindings.h).
+    bool pads_swapped = false;  // assign_pads exchanges the two opened pads
+    capture_request_t capture;
 };
 
 // True while the PC play style is in force, false in the arcade style.

@@ -1,8 +1,8 @@
-// SDL's name tables. Scancodes, pad button numbers and their names are the same
-// on the SDL2 underneath as on the SDL3-shaped calls the rest of the host uses.
+// The name tables settings.ini uses, through our SDL3-shaped layer, so that the
+// file spells keys and pad buttons the way the rest of the host shows them.
 #include "input_names.h"
 
-#include <SDL.h>
+#include <SDL3/SDL.h>
 
 int scancode_from_name(const char* name)
 {
@@ -11,24 +11,24 @@ int scancode_from_name(const char* name)
 
 const char* scancode_name(int scancode)
 {
-    if (scancode <= SDL_SCANCODE_UNKNOWN || scancode >= SDL_NUM_SCANCODES)
+    if (scancode <= SDL_SCANCODE_UNKNOWN || scancode >= SDL_SCANCODE_COUNT)
         return "";
     return SDL_GetScancodeName(static_cast<SDL_Scancode>(scancode));
 }
 
 int pad_button_from_string(const char* name)
 {
-    return static_cast<int>(SDL_GameControllerGetButtonFromString(name));
+    return static_cast<int>(SDL_GetGamepadButtonFromString(name));
 }
 
 const char* pad_string_for_button(int button)
 {
-    if (button < 0 || button >= SDL_CONTROLLER_BUTTON_MAX)
+    if (button < 0 || button >= SDL_GAMEPAD_BUTTON_COUNT)
         return nullptr;
-    return SDL_GameControllerGetStringForButton(static_cast<SDL_GameControllerButton>(button));
+    return SDL_GetGamepadStringForButton(static_cast<SDL_GamepadButton>(button));
 }
 
 int logical_cpu_cores()
 {
-    return SDL_GetCPUCount();
+    return SDL_GetNumLogicalCPUCores();
 }

@@ -21,9 +21,6 @@ constexpr std::array<std::array<int, player_action_count>, 2> default_keys = {{
 constexpr std::array<int, player_action_count> default_pad = {-1, -1, -1, -1, 2, 0,
                                                                1,  3,  10, 9,  101, 6};
 
-// Pad slots of the directions are never written: the D-pad and stick drive them.
-constexpr int first_pad_action = 4;
-
 const char* pad_value_text(int button)
 {
     if (button == -1)

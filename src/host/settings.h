@@ -32,6 +32,10 @@ struct settings {
 
 enum { pad_left_trigger = 100, pad_right_trigger = 101 };
 
+// Pad slots before this one (the directions) are never used or written: the
+// D-pad and the left stick drive them.
+enum { first_pad_action = 4 };
+
 player_bindings default_player_bindings(int player);
 
 // Defaults for this machine: the scale follows the core count, and the

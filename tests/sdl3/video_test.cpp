@@ -271,6 +271,40 @@ TEST_F(sdl_video, menu_overlay_draws_over_the_bars_with_the_presentation_off)
     SDL_DestroySurface(read);
 }
 
+TEST_F(sdl_video, filled_rects_and_tinted_textures_respect_the_clip_rect)
+{
+    open(200, 100);
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    const SDL_Rect clip{20, 10, 100, 50};
+    ASSERT_TRUE(SDL_SetRenderClipRect(renderer, &clip));
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer, 0, 0, 255, 255);
+    const SDL_FRect band{0, 0, 200, 30};
+    ASSERT_TRUE(SDL_RenderFillRect(renderer, &band));
+    // A white texture tinted green at half alpha over the blue band.
+    SDL_Texture* white = solid_texture(4, 4, 0xFFFFFFFF);
+    SDL_SetTextureBlendMode(white, SDL_BLENDMODE_BLEND);
+    ASSERT_TRUE(SDL_SetTextureColorMod(white, 0, 255, 0));
+    ASSERT_TRUE(SDL_SetTextureAlphaMod(white, 128));
+    const SDL_FRect square{100, 20, 40, 40};
+    ASSERT_TRUE(SDL_RenderTexture(renderer, white, nullptr, &square));
+    ASSERT_TRUE(SDL_SetRenderClipRect(renderer, nullptr));
+    int w = 0, h = 0;
+    const std::vector<Uint32> out = read_window(&w, &h);
+    auto at = [&](int x, int y) { return out[size_t(y * w + x)]; };
+    EXPECT_EQ(at(10, 15), 0u);            // left of the clip
+    EXPECT_EQ(at(30, 5), 0u);             // above it
+    EXPECT_EQ(at(30, 15), 0x0000FFu);     // the band inside
+    const Uint32 over_black = at(110, 40); // green over black, half
+    EXPECT_NEAR(int((over_black >> 8) & 0xFF), 128, 2);
+    EXPECT_EQ(over_black & 0xFF00FFu, 0u);
+    const Uint32 mixed = at(110, 25);     // green over blue, half and half
+    EXPECT_NEAR(int((mixed >> 8) & 0xFF), 128, 2);
+    EXPECT_NEAR(int(mixed & 0xFF), 127, 2);
+    EXPECT_EQ(at(130, 40), 0u);           // the square's part outside the clip
+}
+
 TEST_F(sdl_video, pushed_key_event_comes_back_with_sdl3_fields)
 {
     open(64, 64);

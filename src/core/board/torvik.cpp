@@ -39,7 +39,7 @@ torvik::torvik(regions&& r) : rom(std::move(r)), cpu(*this) {
     screen.resize(496, 384);
     video_start();
 
-    if (!rom.tgp_program.empty() && !std::getenv("QN_TGP_SIM")) create_tgp_lle();
+    if (!rom.tgp_program.empty() && !std::getenv("QN_TGP_SIM")) create_tgp_lle(rom.tgp_program);
     if (!rom.ioboard.empty() && !std::getenv("QN_IO_STANDIN")) create_io_board();
 }
 

@@ -107,8 +107,9 @@ public:
 
     // Geometry processor ports (the low-level driver when `tgp` is set,
     // the high-level functions otherwise).
-    void create_tgp_lle();
+    bool create_tgp_lle(const std::vector<uint8_t>& tgp_program);
     void reset_tgp_lle();
+    bool tgp_lle_run();  // true when the core stopped on its empty input FIFO
     uint16_t tgp_lle_read(uint32_t address);
     void tgp_lle_write(uint32_t address, uint16_t data, uint16_t mask);
     void tgp_reset();

@@ -231,6 +231,23 @@ bool SDL_RenderTexture(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_F
                                         src ? &src_rect : nullptr, dst ? &dst_rect : nullptr));
 }
 
+bool SDL_RenderFillRect(SDL_Renderer* renderer, const SDL_FRect* rect)
+{
+    if (!bridge::valid(renderer, "renderer")) return false;
+    bridge::apply_presentation(renderer);
+    ::SDL_FRect r;
+    if (rect) r = {rect->x, rect->y, rect->w, rect->h};
+    return bridge::ok(::SDL_RenderFillRectF(renderer->native, rect ? &r : nullptr));
+}
+
+bool SDL_SetRenderClipRect(SDL_Renderer* renderer, const SDL_Rect* rect)
+{
+    if (!bridge::valid(renderer, "renderer")) return false;
+    ::SDL_Rect r;
+    if (rect) r = {rect->x, rect->y, rect->w, rect->h};
+    return bridge::ok(::SDL_RenderSetClipRect(renderer->native, rect ? &r : nullptr));
+}
+
 bool SDL_RenderPresent(SDL_Renderer* renderer)
 {
     if (!bridge::valid(renderer, "renderer")) return false;
@@ -326,6 +343,18 @@ bool SDL_SetTextureScaleMode(SDL_Texture* texture, SDL_ScaleMode mode)
     const ::SDL_ScaleMode native =
         mode == SDL_SCALEMODE_NEAREST ? ::SDL_ScaleModeNearest : ::SDL_ScaleModeLinear;
     return bridge::ok(::SDL_SetTextureScaleMode(impl(texture)->native, native));
+}
+
+bool SDL_SetTextureColorMod(SDL_Texture* texture, Uint8 r, Uint8 g, Uint8 b)
+{
+    if (!bridge::valid(texture, "texture")) return false;
+    return bridge::ok(::SDL_SetTextureColorMod(impl(texture)->native, r, g, b));
+}
+
+bool SDL_SetTextureAlphaMod(SDL_Texture* texture, Uint8 alpha)
+{
+    if (!bridge::valid(texture, "texture")) return false;
+    return bridge::ok(::SDL_SetTextureAlphaMod(impl(texture)->native, alpha));
 }
 
 SDL_Surface* SDL_ConvertSurface(SDL_Surface* surface, SDL_PixelFormat format)

@@ -62,6 +62,10 @@ bool SDL_RenderClear(SDL_Renderer* renderer);
 // src, dst: null for the whole texture and the whole viewport.
 bool SDL_RenderTexture(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_FRect* src,
                        const SDL_FRect* dst);
+// rect: null for the whole viewport; drawn with the draw colour and blend mode.
+bool SDL_RenderFillRect(SDL_Renderer* renderer, const SDL_FRect* rect);
+// Drawing outside rect (viewport-relative) is dropped; null switches clipping off.
+bool SDL_SetRenderClipRect(SDL_Renderer* renderer, const SDL_Rect* rect);
 bool SDL_RenderPresent(SDL_Renderer* renderer);
 // The pixels of rect (null: the viewport) as a new surface; destroy it with SDL_DestroySurface.
 SDL_Surface* SDL_RenderReadPixels(SDL_Renderer* renderer, const SDL_Rect* rect);
@@ -72,5 +76,8 @@ void SDL_DestroyTexture(SDL_Texture* texture);
 bool SDL_UpdateTexture(SDL_Texture* texture, const SDL_Rect* rect, const void* pixels, int pitch);
 bool SDL_SetTextureBlendMode(SDL_Texture* texture, SDL_BlendMode mode);
 bool SDL_SetTextureScaleMode(SDL_Texture* texture, SDL_ScaleMode mode);
+// Each texel's colour and alpha are multiplied by these (divided by 255) when drawn.
+bool SDL_SetTextureColorMod(SDL_Texture* texture, Uint8 r, Uint8 g, Uint8 b);
+bool SDL_SetTextureAlphaMod(SDL_Texture* texture, Uint8 alpha);
 
 } // namespace qn_sdl3

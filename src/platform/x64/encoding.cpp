@@ -1,0 +1,51 @@
+#include "encoding.h"
+
+namespace x64::enc {
+
+namespace {
+
+void rex(code& out, bool wide, int reg, int rm, bool force)
+{
+	const std::uint8_t value = std::uint8_t(0x40 | (wide ? 8 : 0) | ((reg & 8) ? 4 : 0) | ((rm & 8) ? 1 : 0));
+	if (value != 0x40 || force)
+		out.push_back(value);
+}
+
+} // namespace
+
+void reg_reg(code& out, std::initializer_list<std::uint8_t> opcode, int reg, int rm, bool wide, bool byte_regs)
+{
+	rex(out, wide, reg, rm, byte_regs && ((reg & 7) >= 4 || (rm & 7) >= 4));
+	out.insert(out.end(), opcode);
+	out.push_back(std::uint8_t(0xC0 | (reg & 7) << 3 | (rm & 7)));
+}
+
+void reg_mem11(code& out, std::initializer_list<std::uint8_t> opcode, int reg, bool wide, bool byte_regs)
+{
+	rex(out, wide, reg, r11, byte_regs && (reg & 7) >= 4);
+	out.insert(out.end(), opcode);
+	out.push_back(std::uint8_t((reg & 7) << 3 | (r11 & 7)));
+}
+
+void imm32(code& out, std::uint32_t value)
+{
+	for (int i = 0; i < 4; i++)
+		out.push_back(std::uint8_t(value >> (8 * i)));
+}
+
+void mov_imm64(code& out, int reg, std::uint64_t value)
+{
+	rex(out, true, 0, reg, false);
+	out.push_back(std::uint8_t(0xB8 + (reg & 7)));
+	for (int i = 0; i < 8; i++)
+		out.push_back(std::uint8_t(value >> (8 * i)));
+}
+
+void mov_imm32(code& out, int reg, std::uint32_t value)
+{
+	rex(out, false, 0, reg, false);
+	out.push_back(std::uint8_t(0xB8 + (reg & 7)));
+	imm32(out, value);
+}
+
+} // namespace x64::enc

@@ -1,0 +1,259 @@
+// Emitting one V60 function body as one native function. Most instructions
+// call the runtime's one-instruction interpreter and keep control flow
+// native; a few frequent forms run as native operations on the V60 state.
+#include "recompile.h"
+
+#include "v60_cpu.h"
+
+// GCC 12 with the sanitizers warns inside the library's regex compiler.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <regex>
+#pragma GCC diagnostic pop
+
+namespace rec {
+
+namespace {
+
+using namespace x64;
+
+constexpr signature no_args{};
+constexpr signature word_arg{1, signature::result::none};
+
+operand pc_of(v60_cpu& cpu) { return mem(&cpu.m_reg[v60_cpu::reg_pc]); }
+
+// Jumps to T's label when R0 holds T and T lies in the body.
+void follow(function_emitter& f, std::uint32_t target, const std::set<std::uint32_t>& body)
+{
+    if (body.count(target))
+        f.pending.push_back({f.c.cmp(cond::equal, R0, imm(target)), target});
+}
+
+bool match_byte_load(const std::string& text, std::uint32_t* address, std::uint32_t* reg)
+{
+    static const std::regex form(R"(^mov\.b\s+([0-9A-F]+), R(\d+)$)", std::regex::ECMAScript);
+    std::smatch m;
+    if (!std::regex_match(text, m, form) || m[2].length() > 2)
+        return false;
+    *reg = std::uint32_t(std::stoul(m[2].str()));
+    *address = std::uint32_t(std::stoul(m[1].str(), nullptr, 16));
+    return *reg < 32;
+}
+
+bool match_bit_test(const std::string& text, std::uint32_t* bit, std::uint32_t* reg)
+{
+    static const std::regex form(R"(^test1\s+#([0-9A-F]+), R(\d+)$)", std::regex::ECMAScript);
+    std::smatch m;
+    if (!std::regex_match(text, m, form) || m[1].length() > 8 || m[2].length() > 2)
+        return false;
+    *bit = std::uint32_t(std::stoul(m[1].str(), nullptr, 16));
+    *reg = std::uint32_t(std::stoul(m[2].str()));
+    return *bit <= 31 && *reg <= 31;
+}
+
+void set_pc(function_emitter& f, std::uint32_t value)
+{
+    f.c.op1(move::mov32, pc_of(f.cpu), imm(value));
+}
+
+void emit_byte_load(function_emitter& f, std::uint32_t address, std::uint32_t reg)
+{
+    compiler& c = f.c;
+    const operand r = mem(&f.cpu.m_reg[reg]);
+    c.op1(move::mov_word, R0, imm(address));
+    c.icall(reinterpret_cast<const void*>(&read_byte), {1, signature::result::u32});
+    c.op1(move::mov32, R1, r);
+    c.op2(alu::and_, R1, R1, imm(0xFFFFFF00));
+    c.op2(alu::and_, R0, R0, imm(0xFF));
+    c.op2(alu::or_, R1, R1, R0);
+    c.op1(move::mov32, r, R1);
+}
+
+void emit_bit_test(function_emitter& f, std::uint32_t bit, std::uint32_t reg)
+{
+    compiler& c = f.c;
+    c.op1(move::mov32, R1, mem(&f.cpu.m_reg[reg]));
+    if (bit)
+        c.op2(alu::shr, R1, R1, imm(bit));
+    c.op2(alu::and_, R1, R1, imm(1));
+    c.op1(move::mov8, mem(&f.cpu.m_cy), R1);
+    c.op2(alu::xor_, R1, R1, imm(1));
+    c.op1(move::mov8, mem(&f.cpu.m_z), R1);
+}
+
+// BE or BNE: the flag bytes become 0 or 1 as the handlers would leave them,
+// then PC is the target or the next instruction.
+void emit_equal_branch(function_emitter& f, const insn& in, bool on_equal)
+{
+    compiler& c = f.c;
+    for (std::uint8_t* flag : {&f.cpu.m_cy, &f.cpu.m_ov, &f.cpu.m_s, &f.cpu.m_z}) {
+        c.op1(move::mov_u8, R1, mem(flag));
+        c.op2u(alu::sub, R1, imm(0));
+        c.op_flags(reg::r1, cond::not_equal);
+        c.op1(move::mov8, mem(flag), R1);
+    }
+    const jump not_taken = c.cmp(on_equal ? cond::equal : cond::not_equal, R1, imm(0));
+    set_pc(f, in.targets[0]);
+    const jump joined = c.jmp();
+    c.set_label(not_taken, c.emit_label());
+    set_pc(f, in.pc + in.length);
+    c.set_label(joined, c.emit_label());
+}
+
+void emit_interpreted(function_emitter& f, const insn& in, const std::set<std::uint32_t>& body)
+{
+    compiler& c = f.c;
+    const std::uint32_t next = in.pc + in.length;
+    c.icall(reinterpret_cast<const void*>(&interpret_one), {0, signature::result::u32});
+    switch (in.kind) {
+    case insn_kind::normal:
+        f.exits.push_back(c.cmp(cond::equal, R0, imm(0)));
+        break;
+    case insn_kind::branch:
+    case insn_kind::jump: {
+        const jump not_taken = c.cmp(cond::not_equal, R0, imm(0));
+        c.op1(move::mov32, R0, pc_of(f.cpu));
+        for (std::uint32_t t : in.targets)
+            follow(f, t, body);
+        for (std::uint32_t t : in.indirect_targets)
+            follow(f, t, body);
+        f.exits.push_back(c.jmp());
+        if (in.kind == insn_kind::branch)
+            c.set_label(not_taken, c.emit_label());
+        else
+            f.exits.push_back(not_taken);
+        break;
+    }
+    case insn_kind::call: {
+        // Both ways end with PC checked against the next instruction: a call
+        // that did not transfer may still have met an interrupt that moved PC.
+        const jump no_transfer = c.cmp(cond::not_equal, R0, imm(0));
+        c.icall(reinterpret_cast<const void*>(&resume), no_args);
+        c.set_label(no_transfer, c.emit_label());
+        c.op1(move::mov32, R0, pc_of(f.cpu));
+        f.exits.push_back(c.cmp(cond::not_equal, R0, imm(next)));
+        break;
+    }
+    case insn_kind::ret:
+        c.return_void();
+        break;
+    case insn_kind::bad:
+        break;
+    }
+}
+
+} // namespace
+
+void emit_cycle_check(compiler& c)
+{
+    const operand counter = mem(cycle_counter());
+    c.op2(alu::sub, counter, counter, imm(v60_cpu::cycles_per_instruction));
+    const jump spent = c.cmp(cond::sig_less_equal, counter, imm(0));
+    c.op1(move::mov_u8, R1, mem(&bound_core()->m_irq_line));
+    const jump asked = c.cmp(cond::not_equal, R1, imm(0));
+    const jump past = c.jmp();
+    const label call = c.emit_label();
+    c.set_label(spent, call);
+    c.set_label(asked, call);
+    c.icall(reinterpret_cast<const void*>(&yield_helper), no_args);
+    c.set_label(past, c.emit_label());
+}
+
+label emit_continue(function_emitter& f, const insn& in, const std::set<std::uint32_t>& body, bool follow_targets)
+{
+    compiler& c = f.c;
+    c.op1(move::mov32, R0, pc_of(f.cpu));
+    if (follow_targets)
+        for (std::uint32_t t : in.targets)
+            follow(f, t, body);
+    f.exits.push_back(c.cmp(cond::not_equal, R0, imm(in.pc + in.length)));
+    return c.emit_label();
+}
+
+std::uint64_t emit_function(function_emitter& f, const analysis& result, const function_body& fb,
+                            std::size_t number, bool native_ops)
+{
+    compiler& c = f.c;
+    const std::set<std::uint32_t> body(fb.pcs.begin(), fb.pcs.end());
+    std::uint64_t native = 0;
+
+    c.enter();
+    c.op1(move::mov32, R0, pc_of(f.cpu));
+    f.exits.push_back(c.cmp(cond::not_equal, R0, imm(fb.entry)));
+
+    for (std::size_t k = 0; k < fb.pcs.size(); k++) {
+        const std::uint32_t a = fb.pcs[k];
+        const insn& in = result.insns.at(a);
+        const std::uint32_t next = a + in.length;
+        f.labels.emplace(a, c.emit_label());
+
+        const std::uint8_t family = in.opcode & 0xEF;
+        const bool one_target = in.targets.size() == 1;
+        std::uint32_t value = 0, reg = 0;
+        if (in.kind == insn_kind::bad) {
+            c.op1(move::mov_word, R0, imm(a));
+            c.icall(reinterpret_cast<const void*>(&undecodable), word_arg);
+            c.return_void();
+            continue;
+        } else if (native_ops && match_byte_load(in.text, &value, &reg)) {
+            emit_byte_load(f, value, reg);
+            set_pc(f, next);
+            emit_cycle_check(c);
+            emit_continue(f, in, body, false);
+            native++;
+        } else if (native_ops && match_bit_test(in.text, &value, &reg)) {
+            emit_bit_test(f, value, reg);
+            set_pc(f, next);
+            emit_cycle_check(c);
+            emit_continue(f, in, body, false);
+            native++;
+        } else if (native_ops && (family == 0x64 || family == 0x65) && one_target) {
+            emit_equal_branch(f, in, family == 0x64);
+            emit_cycle_check(c);
+            emit_continue(f, in, body, true);
+            native++;
+        } else if (native_ops && family == 0x6A && one_target) {
+            set_pc(f, in.targets[0]);
+            emit_cycle_check(c);
+            c.op1(move::mov32, R0, pc_of(f.cpu));
+            follow(f, in.targets[0], body);
+            f.exits.push_back(c.jmp());
+            native++;
+            continue; // an unconditional branch has no fall-through
+        } else {
+            emit_interpreted(f, in, body);
+        }
+
+        if (in.kind == insn_kind::jump || in.kind == insn_kind::ret)
+            continue;
+        if (k + 1 < fb.pcs.size() && fb.pcs[k + 1] == next)
+            continue; // falls into the next instruction's code
+        if (body.count(next)) {
+            f.pending.push_back({c.jmp(), next});
+        } else {
+            c.op1(move::mov_word, R0, imm(next));
+            c.icall(reinterpret_cast<const void*>(&continue_at), word_arg);
+            c.return_void();
+        }
+    }
+
+    // Exit block: re-enter at the current PC's label when this function has
+    // it, otherwise leave through dispatch.
+    const label exit = c.emit_label();
+    c.op1(move::mov_word, R0, imm(number));
+    c.icall(reinterpret_cast<const void*>(&reentry_lookup), {1, signature::result::word});
+    const jump none = c.cmp(cond::equal, R0, imm(0), true);
+    c.ijump(reg::r0);
+    c.set_label(none, c.emit_label());
+    c.op1(move::mov_word, R0, imm(number));
+    c.icall(reinterpret_cast<const void*>(&leave), word_arg);
+    c.return_void();
+
+    for (const jump& j : f.exits)
+        c.set_label(j, exit);
+    for (const auto& [j, target] : f.pending)
+        c.set_label(j, f.labels.at(target));
+    return native;
+}
+
+} // namespace rec
