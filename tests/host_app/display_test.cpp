@@ -208,6 +208,21 @@ TEST_F(display_controls, reset_game_holds_the_picture_and_restarts_the_program)
     pc_play_style = true;
 }
 
+TEST_F(display_controls, pc_style_reset_skips_the_boot_until_the_game_has_started)
+{
+    pc_play_style = true;
+    host.board->run_frame();
+    const uint64_t before = host.board->frame_count;
+    host.board->samples.push_back(1);
+    reset_game(host);
+    // The synthetic program marks the game started in its first vblank.
+    EXPECT_EQ(host.board->frame_count - before, 1u);
+    EXPECT_TRUE(host.board->game_started());
+    EXPECT_TRUE(host.board->drawing);
+    EXPECT_TRUE(host.board->samples.empty());
+    EXPECT_TRUE(host.transition_watch.held);
+}
+
 TEST_F(display_controls, fullscreen_toggles_and_marks_the_setting)
 {
     toggle_fullscreen(host);

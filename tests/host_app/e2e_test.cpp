@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <fcntl.h>
 #include <string>
 #include <sys/wait.h>
@@ -149,6 +150,23 @@ TEST_F(e2e_headless, synthetic_set_runs_and_dumps_its_pictures)
     EXPECT_FALSE(fs::exists(folder + "/set/settings.ini"));
     EXPECT_FALSE(fs::exists(folder + "/set/nvram.sav"));
     EXPECT_FALSE(fs::exists(folder + "/set/eeprom.sav"));
+}
+
+TEST_F(e2e_headless, injected_f12_takes_the_next_free_screenshot)
+{
+    write_set();
+    fs::create_directories(folder + "/set/Screenshots");
+    for (const char* name : {"qn_0001.png", "qn_0002.png"}) std::ofstream(folder + "/set/Screenshots/" + name);
+    // Keys arrive on passes 30 and 36: two screenshots.
+    const pid_t pid = start_program(folder, {"QN_HIDDEN=1", "QN_QUIT_AFTER=40", "QN_MENU_KEYS=F12,,F12"},
+                                    {"--interp", "--scale", "1", "set"});
+    ASSERT_EQ(wait_exit_code(pid), 0) << log();
+    picture_t shot;
+    ASSERT_TRUE(decode_png(folder + "/set/Screenshots/qn_0003.png", shot));
+    EXPECT_EQ(shot.height, 384);
+    EXPECT_TRUE(fs::exists(folder + "/set/Screenshots/qn_0004.png"));
+    EXPECT_FALSE(fs::exists(folder + "/set/Screenshots/qn_0005.png"));
+    EXPECT_EQ(fs::file_size(folder + "/set/Screenshots/qn_0001.png"), 0u);
 }
 
 TEST_F(e2e_headless, quit_saves_the_images_and_leaves_unchanged_settings_alone)

@@ -91,6 +91,7 @@ bytes vblank_handler()
 {
     return join({
         format3(0xDC, direct(frame_counter_address)),  // INC.W the counter
+        format2(0x2D, imm(1, 2), direct(0x5017F0)),    // the game's mode word: started
         mov_b(0x10, 0xE00000),                         // acknowledge
         format3(0xFA, imm_quick(0)),                   // RETIS
     });

@@ -2,7 +2,8 @@
 // A synthetic ROM set for the end-to-end tests. Its V60 program sets up a
 // palette and a picture of coloured bars in tilemap 0, sends a command byte
 // through the sound latch to a 68000 driver that echoes it back, counts frames
-// in its vblank handler, and echoes the three input bytes into tile RAM in its
+// in its vblank handler (where it also marks the game as started, so the PC
+// play style's boot skip ends after one frame), and echoes the three input bytes into tile RAM in its
 // main loop (so a key press changes the picture). It is test data: nothing of
 // it ships with the program.
 #include "regions.h"
