@@ -353,6 +353,8 @@ void run_frame_loop(host_state& host, loop_options_t& opt)
             else SDL_DelayNS(hidden_slot - now);
         }
 
+        perf.picture_ns += SDL_GetTicksNS() - present_start;
+
         // Save watch, every three seconds.
         if (opt.quit_after < 0) {
             const uint64_t t = SDL_GetTicksNS();
@@ -367,7 +369,6 @@ void run_frame_loop(host_state& host, loop_options_t& opt)
             }
         }
 
-        perf.picture_ns += SDL_GetTicksNS() - present_start;
         if (++perf_passes == 120) {
             perf_report(host, perf, perf_passes, SDL_GetTicksNS());
             perf_passes = 0;

@@ -1,10 +1,10 @@
 // The whole program, headless: SDL's dummy video and audio, QN_HIDDEN and
 // QN_QUIT_AFTER, on the synthetic set's loose files; a normal end by a quit
 // signal; and a start with no ROM set at all.
+#include "png_read.h"
 #include "synth_program.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <chrono>
 #include <csignal>
@@ -24,30 +24,6 @@ extern char** environ;
 namespace fs = std::filesystem;
 
 namespace {
-
-struct picture_t {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgb;
-    uint32_t at(int x, int y) const
-    {
-        const uint8_t* p = &rgb[(size_t(y) * size_t(width) + size_t(x)) * 3];
-        return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-    }
-};
-
-bool decode_png(const std::string& path, picture_t& out)
-{
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-    image.format = PNG_FORMAT_RGB;
-    out.width = int(image.width);
-    out.height = int(image.height);
-    out.rgb.resize(PNG_IMAGE_SIZE(image));
-    const bool ok = png_image_finish_read(&image, nullptr, out.rgb.data(), 0, nullptr) != 0;
-    png_image_free(&image);
-    return ok;
-}
 
 // Starts the program in folder with the given extra environment; stderr goes
 // to folder/stderr.txt (so it is not a terminal).

@@ -1,10 +1,10 @@
 // The program in a real X window (run under xvfb-run): a key pressed with the
 // automation tools reaches the game, whose echo shows in the window dump; F5
 // changes the scale and a quit then writes settings.ini.
+#include "png_read.h"
 #include "synth_program.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <chrono>
 #include <csignal>
@@ -21,25 +21,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-struct picture_t {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgb;
-};
-
-bool decode_png(const std::string& path, picture_t& out)
-{
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-    image.format = PNG_FORMAT_RGB;
-    out.width = int(image.width);
-    out.height = int(image.height);
-    out.rgb.resize(PNG_IMAGE_SIZE(image));
-    const bool ok = png_image_finish_read(&image, nullptr, out.rgb.data(), 0, nullptr) != 0;
-    png_image_free(&image);
-    return ok;
-}
 
 int run_tool(const std::vector<std::string>& args)
 {
