@@ -143,6 +143,16 @@ TEST_F(e2e_headless, synthetic_set_runs_on_the_recompiler)
     EXPECT_EQ(last.at(margin + 30 * 8 + 4, 20 * 8 + 4), synth::character_colour(synth::picture_tile(30, 20)));
 }
 
+TEST_F(e2e_headless, quit_after_zero_ends_before_the_first_present)
+{
+    write_set();
+    const pid_t pid = start_program(folder, {"QN_HIDDEN=1", "QN_QUIT_AFTER=0"}, {"--interp", "--arcade", "set"});
+    ASSERT_EQ(wait_exit_code(pid), 0) << log();
+    picture_t last;
+    EXPECT_TRUE(decode_png(folder + "/build/host_last.png", last));
+    EXPECT_FALSE(fs::exists(folder + "/build/host_window.png"));
+}
+
 TEST_F(e2e_headless, injected_f12_takes_the_next_free_screenshot)
 {
     write_set();
