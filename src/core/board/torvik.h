@@ -4,6 +4,7 @@
 #include "regions.h"
 #include "v60_cpu.h"
 #include "video/bitmap.h"
+#include "video/polygon_types.h"
 
 #include <array>
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include <vector>
 
 class io_board;
+class row_pool;
 class tkaudio;
 
 class torvik final : public v60_bus {
@@ -277,6 +279,34 @@ public:
     std::unique_ptr<uint32_t[]> saved_pixels;
     int saved_pitch = native_width;
     // ---- end of the composition block ----
+    // ---- Replacement art: sky and backdrop recognition, loading, scaling, drawing ----
+    static const std::vector<std::string>& sky_art_names();
+    static const std::vector<std::string>& backdrop_art_names();
+    bool set_sky_art(const std::string& name, std::vector<uint32_t>&& pixels, int width, int height);
+    bool add_backdrop_art(const std::string& name, std::vector<uint32_t>&& pixels, int width, int height);
+    // The art files of one folder; found by argument lookup as
+    // load_background_art(board, folder).
+    friend void load_background_art(torvik& board, const std::string& folder);
+    int current_sky();  // index of the sky on screen, or -1
+    bool match_tiles(const sky_art& sky, int scroll, int offset) const;
+    bool capture_sky(sky_art& sky);
+    void set_background_filter(int on);
+    void scale_sky(const sky_art& sky);
+    static std::vector<uint32_t> soften(const std::vector<uint32_t>& pixels, int width, int height);
+
+    sky_art* tracked_sky = nullptr;  // the last identified sky
+    int sky_offset = 0;              // sky image column at native column 0
+    int sky_scroll = 0;              // tilemap-2 column at native column 0 then
+    int background_filter = 0;
+    std::vector<uint32_t> scaled_sky;  // (factor * 2048) x (factor * tile_rows * 8)
+    const sky_art* scaled_for = nullptr;
+    int scaled_factor = 0;
+    uint32_t sky_top_colour = 0;
+    uint32_t sky_bottom_colour = 0;
+    const sky_art* colours_for = nullptr;
+    int colours_factor = 0;
+    double display_k = 0;  // motion smoothing's display time minus 2; logged with the sky
+    // ---- end of the art block ----
 
     // Members, in the board's order.
     std::function<void(uint32_t pc)> insn_hook;
@@ -357,6 +387,48 @@ public:
     float tgp_sphere[4] = {};
     float tgp_circle[3] = {};
     float tgp_box[4] = {};
+
+    // ---- Display list, polygon pipeline and quad rasteriser ----
+    // (src/core/video/display_list.cpp, polygon_*.cpp, quad_raster*.cpp)
+    using view_t = torvik_view;
+    using point_t = torvik_point;
+    using quad = torvik_quad;
+    static constexpr size_t point_pool_size = 2000000;
+    static constexpr size_t quad_pool_size = 1000000;
+
+    const uint16_t* select_list();
+    void scan_list_data();
+    static uint32_t skip_direct_polygons(const uint16_t* list, uint32_t k);
+    void push_object(uint32_t colour, uint32_t address, uint32_t count, float& depth);
+    uint32_t push_direct_polygons(const uint16_t* list, uint32_t k);
+    point_t* new_point();
+    quad* new_quad();
+    void sort_quads();
+    void flush_quads(bitmap_rgb32& dst, const rectangle& clip);
+    void draw_quads(bitmap_rgb32& dst, const rectangle& clip);
+
+    view_t view;
+    std::vector<uint32_t> polygon_ram;   // 0x400000 words, opcode 5
+    std::vector<uint16_t> colour_table;  // 0xC0000 entries, opcode 4
+    std::unique_ptr<point_t[], void (*)(void*)> points{nullptr, nullptr};
+    std::unique_ptr<quad[], void (*)(void*)> quads{nullptr, nullptr};
+    std::unique_ptr<quad*[], void (*)(void*)> quad_order{nullptr, nullptr};
+    size_t point_cursor = 0;
+    size_t quad_end = 0;
+    // Points taken by the current list pass over all its batches: game RAM
+    // could otherwise have each viewport command start a full pool anew.
+    static constexpr size_t picture_point_cap = 2 * point_pool_size;
+    size_t picture_points = 0;
+    bool pool_full = false;  // a pool ran out: the rest of the picture is dropped
+    float carried_depth = 0;
+    row_pool* raster_pool = nullptr;  // null: the process-wide pool
+    // Motion-smoothing hooks: a snapshot's list (0x8000 words) to draw instead
+    // of the live one, the group counter, and the smoothed matrix of a group
+    // (or null).
+    const uint16_t* smoothing_list = nullptr;
+    int group_cursor = -1;
+    std::function<const float*(int group)> smoothed_matrix;
+    // ---- end of display list, polygon pipeline and quad rasteriser ----
 
     // Sizes the memory map reads; shorter regions are padded to them.
     static constexpr size_t maincpu_size = 0x1800000;

@@ -3,8 +3,6 @@
 // these entry points with the renderer; composition is in src/core/video.
 #include "torvik.h"
 
-void torvik::video_start() {}
-
 uint16_t torvik::read_list_control(int reg) const {
     return reg == 0 ? uint16_t(list_control | 0x30) : list_control2;
 }
@@ -24,12 +22,6 @@ void torvik::write_palette(int index, uint16_t data, uint16_t mask) {
         return (cell & 0x8000) ? c : c >> 1;
     };
     rgb_palette[index & 0x1FFF] = widen(0) << 16 | widen(5) << 8 | widen(10);
-}
-
-// The list scan joins with the display-list interpreter.
-void torvik::swap_lists(int enable) {
-    if (!enable) return;
-    if ((list_control & 0x04) && (frame_count & 1)) list_control ^= 0x40;
 }
 
 void torvik::take_snapshot() {}

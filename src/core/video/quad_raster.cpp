@@ -1,0 +1,234 @@
+// The batch drawer: far-to-near over the sorted quads, row-parallel on the
+// row pool (every slice walks the whole batch, so painter's order holds in
+// each row), or serially when asked to or when a pixel is being picked.
+#include "quad_raster.h"
+
+#include "polygon_pipeline.h"
+#include "row_pool.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <mutex>
+
+thread_local raster_thread_state tl_raster;
+shadow_depth_t shadow_depth;
+
+namespace {
+
+bool is_shadow(const torvik::quad& q) { return (q.colour & 0x1000000) && (q.object & 0x780000); }
+
+void merge_touched(const raster_thread_state& s) {
+    touched_min = std::min(touched_min, s.touched_min);
+    touched_max = std::max(touched_max, s.touched_max);
+}
+
+// QN_PICK "x,y,frame": parsed until it gives a column.
+bool picking(const torvik& board, const bitmap_rgb32& dst) {
+    polygon_switches& sw = polygon_switch_state();
+    if (sw.pick_x < 0 && sw.pick) std::sscanf(sw.pick, "%d,%d,%d", &sw.pick_x, &sw.pick_y, &sw.pick_frame);
+    return sw.pick_x >= 0 && sw.pick_y >= 0 && sw.pick_frame >= 0 &&
+           board.frame_count == uint64_t(sw.pick_frame) && sw.pick_x < dst.width && sw.pick_y < dst.height;
+}
+
+void clear_quad_ids(const torvik::view_t& v, int y0, int y1) {
+    shadow_depth_t& s = shadow_depth;
+    const int x0 = std::max(v.clip_min_x, 0);
+    if (x0 > v.clip_max_x) return;
+    for (int y = y0; y <= y1; y++)
+        std::fill_n(s.quad_ids.begin() + std::ptrdiff_t(size_t(y) * size_t(s.pitch) + size_t(x0)),
+                    v.clip_max_x - x0 + 1, 0u);
+}
+
+bool receives_shadows(const torvik::quad& q) { return (q.object & 0x780000) == 0; }
+
+// For the serial path the receiving quads are noted and the quad-id buffer
+// cleared over the clip box here; the row slices' copy of the batch notes
+// the first, and each slice clears its own bands as it reaches them.
+void prepare_shadow_depth(const torvik& board, const bitmap_rgb32& dst, const torvik::view_t& v, bool serial) {
+    shadow_depth_t& s = shadow_depth;
+    s.pitch = dst.width;
+    const size_t need = size_t(dst.width) * size_t(dst.height);
+    if (s.quad_ids.size() < need) s.quad_ids.resize(need);
+    s.receives.resize(board.quad_end);
+    if (serial) {
+        for (size_t i = 0; i < board.quad_end; i++) s.receives[i] = receives_shadows(*board.quad_order[i]);
+        clear_quad_ids(v, v.clip_min_y, v.clip_max_y);
+    }
+    s.mode = 1;
+}
+
+// Quads by band of rows, in batch order. Each slice works band by band so
+// its pixels stay in cache, and visits only the quads that reach the band;
+// every row still sees its quads in sorted order.
+struct row_bins {
+    int band = 0;                 // rows per band
+    std::vector<raster_quad> quads;  // the batch in order, copied out
+    std::vector<int> lo, hi;      // bands each quad reaches
+    std::vector<uint32_t> start;  // per band, into items
+    std::vector<uint32_t> items;  // quad indexes
+
+    // Copies the corners out (spread over the pool: the point reads are the
+    // slow part) and notes the rows each quad can write.
+    void snapshot(const torvik& board, const torvik::view_t& v, int n, int width) {
+        const int rows = v.clip_max_y - v.clip_min_y + 1;
+        quads.resize(size_t(n));
+        lo.resize(size_t(n));
+        hi.resize(size_t(n));
+        const row_pool::job_t job = [&](int first, int last) {
+            for (int i = first; i < last; i++) {
+                raster_quad& q = quads[size_t(i)];
+                const torvik::quad& source = *board.quad_order[size_t(i)];
+                snapshot_quad(source, q);
+                if (shadow_depth.mode) shadow_depth.receives[size_t(i)] = receives_shadows(source);
+                float top = q.fy[0], bottom = q.fy[0];
+                int stop = q.sy[0], sbottom = q.sy[0];
+                bool nan = false;
+                for (int k = 0; k < 4; k++) {
+                    nan |= q.fy[k] != q.fy[k];
+                    top = std::fmin(top, q.fy[k]);
+                    bottom = std::fmax(bottom, q.fy[k]);
+                    stop = std::min(stop, q.sy[k]);
+                    sbottom = std::max(sbottom, q.sy[k]);
+                }
+                // Every row the quad can write, with a row to spare either side.
+                int r0 = std::min(clamp_to_int(std::floor(top)), stop) - 1 - v.clip_min_y;
+                int r1 = std::max(clamp_to_int(std::ceil(bottom)), sbottom) + 1 - v.clip_min_y;
+                if (nan) {
+                    r0 = 0;
+                    r1 = rows - 1;
+                }
+                lo[size_t(i)] = std::max(r0, 0);
+                hi[size_t(i)] = std::min(r1, rows - 1);
+            }
+        };
+        if (board.raster_pool) board.raster_pool->run_job(n, job);
+        else row_pool::run(n, job);
+
+        // A line is walked whole in every band it reaches. Many long lines
+        // would cost more than the bands save: then each slice is one band.
+        band = std::max(8, (1 << 16) / std::max(width, 1));
+        int64_t line_steps = 0;
+        for (int i = 0; i < n; i++) {
+            const raster_quad& q = quads[size_t(i)];
+            const int e = line_end(q);
+            if (e > 0)
+                line_steps += std::max(std::abs(int64_t(q.sx[e]) - q.sx[0]), std::abs(int64_t(q.sy[e]) - q.sy[0])) *
+                              ((hi[size_t(i)] - lo[size_t(i)]) / band + 1);
+        }
+        if (line_steps > (int64_t(1) << 23)) band = std::max(rows, 1);
+
+        const int bands = (rows + band - 1) / band;
+        start.assign(size_t(bands) + 1, 0);
+        for (int i = 0; i < n; i++) {
+            const int r0 = lo[size_t(i)], r1 = hi[size_t(i)];
+            lo[size_t(i)] = r0 / band;
+            hi[size_t(i)] = r0 <= r1 ? r1 / band : r0 / band - 1;
+            for (int b = lo[size_t(i)]; b <= hi[size_t(i)]; b++) start[size_t(b) + 1]++;
+        }
+        for (int b = 0; b < bands; b++) start[size_t(b) + 1] += start[size_t(b)];
+        items.resize(start[size_t(bands)]);
+        std::vector<uint32_t> fill(start.begin(), start.end() - 1);
+        for (int i = 0; i < n; i++)
+            for (int b = lo[size_t(i)]; b <= hi[size_t(i)]; b++) items[fill[size_t(b)]++] = uint32_t(i);
+    }
+};
+
+void pick_report(const torvik::quad& q, int i, int n) {
+    std::fprintf(stderr, "pick: quad %d/%d obj %06x col %06x z %.2f:", i, n, unsigned(q.object),
+                 unsigned(q.colour & 0xFFFFFF), double(q.depth));
+    for (const torvik::point_t* p : q.p) std::fprintf(stderr, " (%d,%d z%.2f)", p->sx, p->sy, double(p->z));
+    std::fputc('\n', stderr);
+}
+
+}  // namespace
+
+void torvik::draw_quads(bitmap_rgb32& dst, const rectangle& clip) {
+    const int n = int(quad_end);
+    quads_counted += n;
+
+    // The view's clip box, held to the caller's clip and to the bitmap.
+    const int saved[4] = {view.clip_min_x, view.clip_max_x, view.clip_min_y, view.clip_max_y};
+    view.clip_min_x = std::max({view.clip_min_x, clip.min_x, 0});
+    view.clip_max_x = std::min({view.clip_max_x, clip.max_x, dst.width - 1});
+    view.clip_min_y = std::max({view.clip_min_y, clip.min_y, 0});
+    view.clip_max_y = std::min({view.clip_max_y, clip.max_y, dst.height - 1});
+
+    const bool pick = picking(*this, dst);
+    const polygon_switches& sw = polygon_switch_state();
+    const bool shadows = own_raster_rules && factor_above_one && !sw.no_shadow_depth;
+    int serial_count = n;
+    const int rows = view.clip_max_y - view.clip_min_y + 1;
+    const bool parallel = own_raster_rules && !pick && !sw.serial_polys && n > 0 && rows > 0;
+    if (shadows) prepare_shadow_depth(*this, dst, view, !parallel);
+    if (parallel) {
+        const view_t whole = view;
+        const rectangle box{whole.clip_min_x, whole.clip_max_x, whole.clip_min_y, whole.clip_max_y};
+        static row_bins bins;
+        bins.snapshot(*this, whole, n, dst.width);
+        std::mutex merge;
+        const row_pool::job_t job = [&](int first, int last) {
+            view_t slice = whole;
+            raster_thread_state& t = tl_raster;
+            t = raster_thread_state{};
+            t.in_slice = true;
+            t.clip = box;
+            for (int b = first / bins.band; b * bins.band < last; b++) {
+                slice.clip_min_y = whole.clip_min_y + std::max(first, b * bins.band);
+                slice.clip_max_y = whole.clip_min_y + std::min(last, (b + 1) * bins.band) - 1;
+                t.slice_first = slice.clip_min_y;
+                t.slice_last = slice.clip_max_y;
+                // Quad ids are read only by shadows, and in this band only by
+                // the shadows drawn here: after the band's last one none are needed.
+                const uint32_t begin = bins.start[size_t(b)], end = bins.start[size_t(b) + 1];
+                uint32_t ids_until = begin;
+                bool any_shadow = false;
+                if (shadows)
+                    for (uint32_t k = begin; k < end; k++)
+                        if (bins.quads[bins.items[k]].shadow) {
+                            ids_until = k;
+                            any_shadow = true;
+                        }
+                if (any_shadow) clear_quad_ids(whole, slice.clip_min_y, slice.clip_max_y);
+                for (uint32_t k = begin; k < end; k++) {
+                    const raster_quad& q = bins.quads[bins.items[k]];
+                    t.quad_index = int(bins.items[k]);
+                    t.shadow = shadows && q.shadow;
+                    t.skip_ids = k >= ids_until;
+                    draw_raster_quad(dst, slice, q);
+                }
+            }
+            const raster_thread_state done = t;
+            t = raster_thread_state{};
+            std::lock_guard<std::mutex> lock(merge);
+            merge_touched(done);
+        };
+        if (raster_pool) raster_pool->run_job(rows, job);
+        else row_pool::run(rows, job);
+        serial_count = 0;
+    }
+
+    raster_thread_state& t = tl_raster;
+    t.touched_min = 0x40000000;
+    t.touched_max = -1;
+    for (int i = 0; i < serial_count; i++) {
+        const quad& q = *quad_order[size_t(i)];
+        t.quad_index = i;
+        t.shadow = shadows && is_shadow(q);
+        if (pick) {
+            const uint32_t before = dst.row(sw.pick_y)[sw.pick_x];
+            draw_quad(*this, dst, view, q);
+            if (dst.row(sw.pick_y)[sw.pick_x] != before) pick_report(q, i, n);
+        } else {
+            draw_quad(*this, dst, view, q);
+        }
+    }
+
+    view.clip_min_x = saved[0];
+    view.clip_max_x = saved[1];
+    view.clip_min_y = saved[2];
+    view.clip_max_y = saved[3];
+    merge_touched(t);
+    shadow_depth.mode = 0;
+    t.shadow = false;
+}
