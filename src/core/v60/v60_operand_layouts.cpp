@@ -1,26 +1,7 @@
 // Operand layouts of the string, bit-string, bit-field, decimal and
 // floating-point families: where their addressing-mode fields and length
 // bytes sit after the two opcode bytes.
-#include "v60_cpu.h"
-
-namespace {
-
-using u8 = v60_cpu::u8;
-using u32 = v60_cpu::u32;
-
-// One addressing-mode field at address; its results go to the given members.
-void decode_field(v60_cpu &cpu, v60_cpu::instruction_handler decoder, u8 size, u8 modebit, u32 address,
-		  u32 &length, u32 &value, u8 &is_register)
-{
-	cpu.m_modebit = modebit;
-	cpu.m_opsize = size;
-	cpu.m_modeaddr = address;
-	length = (cpu.*decoder)();
-	value = cpu.m_amresult;
-	is_register = cpu.m_amflag;
-}
-
-} // namespace
+#include "v60_operands.h"
 
 v60_cpu::u32 v60_cpu::length_operand(u32 address)
 {
@@ -32,14 +13,13 @@ v60_cpu::u32 v60_cpu::length_operand(u32 address)
 // was decoded by the handler itself.
 void v60_cpu::decode_second_operand(instruction_handler decoder, u8 size)
 {
-	decode_field(*this, decoder, size, m_subop_flags & 0x20, m_reg[reg_pc] + 2 + m_oplength1, m_oplength2,
-		     m_op2, m_op2_reg);
+	m_oplength2 = v60_ops::decode_field(*this, decoder, size, m_subop_flags & 0x20, m_reg[reg_pc] + 2 + m_oplength1, m_op2, m_op2_reg);
 }
 
 // Field 1, then its length byte.
 void v60_cpu::decode_operand_length(instruction_handler decoder, u8 size)
 {
-	decode_field(*this, decoder, size, m_subop & 0x40, m_reg[reg_pc] + 2, m_oplength1, m_op1, m_op1_reg);
+	m_oplength1 = v60_ops::decode_field(*this, decoder, size, m_subop & 0x40, m_reg[reg_pc] + 2, m_op1, m_op1_reg);
 	m_len1 = length_operand(m_reg[reg_pc] + 2 + m_oplength1);
 }
 
@@ -48,8 +28,7 @@ void v60_cpu::decode_operands_lengths(instruction_handler decoder1, u8 size1,
 				      instruction_handler decoder2, u8 size2)
 {
 	decode_operand_length(decoder1, size1);
-	decode_field(*this, decoder2, size2, m_subop & 0x20, m_reg[reg_pc] + 3 + m_oplength1, m_oplength2, m_op2,
-		     m_op2_reg);
+	m_oplength2 = v60_ops::decode_field(*this, decoder2, size2, m_subop & 0x20, m_reg[reg_pc] + 3 + m_oplength1, m_op2, m_op2_reg);
 	m_len2 = length_operand(m_reg[reg_pc] + 3 + m_oplength1 + m_oplength2);
 }
 
@@ -59,8 +38,7 @@ void v60_cpu::decode_operand_length_operand(instruction_handler decoder1, u8 siz
 {
 	decode_operand_length(decoder1, size1);
 	m_op1_bitoffset = m_ambitoffset;
-	decode_field(*this, decoder2, size2, m_subop & 0x20, m_reg[reg_pc] + 3 + m_oplength1, m_oplength2, m_op2,
-		     m_op2_reg);
+	m_oplength2 = v60_ops::decode_field(*this, decoder2, size2, m_subop & 0x20, m_reg[reg_pc] + 3 + m_oplength1, m_op2, m_op2_reg);
 	m_op2_bitoffset = m_ambitoffset;
 }
 
@@ -68,9 +46,8 @@ void v60_cpu::decode_operand_length_operand(instruction_handler decoder1, u8 siz
 void v60_cpu::decode_operands_length(instruction_handler decoder1, u8 size1,
 				     instruction_handler decoder2, u8 size2)
 {
-	decode_field(*this, decoder1, size1, m_subop & 0x40, m_reg[reg_pc] + 2, m_oplength1, m_op1, m_op1_reg);
-	decode_field(*this, decoder2, size2, m_subop & 0x20, m_reg[reg_pc] + 2 + m_oplength1, m_oplength2, m_op2,
-		     m_op2_reg);
+	m_oplength1 = v60_ops::decode_field(*this, decoder1, size1, m_subop & 0x40, m_reg[reg_pc] + 2, m_op1, m_op1_reg);
+	m_oplength2 = v60_ops::decode_field(*this, decoder2, size2, m_subop & 0x20, m_reg[reg_pc] + 2 + m_oplength1, m_op2, m_op2_reg);
 	m_len1 = length_operand(m_reg[reg_pc] + 2 + m_oplength1 + m_oplength2);
 }
 

@@ -1,6 +1,6 @@
 // Operand layout of formats I and II: two addressing-mode fields, or one field
 // and a register named in the operand byte.
-#include "v60_cpu.h"
+#include "v60_operands.h"
 
 namespace {
 
@@ -17,36 +17,35 @@ void register_operand(v60_cpu &c, v60_cpu::instruction_handler decoder, v60_cpu:
 	op = size == 0 ? (r & 0xFF) : size == 1 ? (r & 0xFFFF) : r;
 }
 
-// An addressing-mode field: its length, and its result and register flag.
-v60_cpu::u32 decode_field(v60_cpu &c, v60_cpu::instruction_handler decoder, v60_cpu::u8 size, v60_cpu::u8 modebit,
-			  v60_cpu::u32 modeaddr, v60_cpu::u32 &op, v60_cpu::u8 &is_reg)
+} // namespace
+
+v60_cpu::u32 v60_ops::decode_field(v60_cpu &c, v60_cpu::instruction_handler decoder, u8 size, u8 modebit,
+				  u32 modeaddr, u32 &op, u8 &is_reg)
 {
 	c.m_opsize = size;
 	c.m_modebit = modebit;
 	c.m_modeaddr = modeaddr;
-	const v60_cpu::u32 length = (c.*decoder)();
+	const u32 length = (c.*decoder)();
 	op = c.m_amresult;
 	is_reg = c.m_amflag;
 	return length;
 }
-
-} // namespace
 
 void v60_cpu::decode_operands(instruction_handler decoder1, u8 size1, instruction_handler decoder2, u8 size2)
 {
 	const u32 pc = m_reg[reg_pc];
 	const u8 b = m_bus->read8(pc + 1);
 	if (b & 0x80) {
-		m_oplength1 = decode_field(*this, decoder1, size1, b & 0x40, pc + 2, m_op1, m_op1_reg);
-		m_oplength2 = decode_field(*this, decoder2, size2, b & 0x20, pc + 2 + m_oplength1, m_op2, m_op2_reg);
+		m_oplength1 = v60_ops::decode_field(*this, decoder1, size1, b & 0x40, pc + 2, m_op1, m_op1_reg);
+		m_oplength2 = v60_ops::decode_field(*this, decoder2, size2, b & 0x20, pc + 2 + m_oplength1, m_op2, m_op2_reg);
 	} else if (b & 0x20) {
 		register_operand(*this, decoder2, size2, b & 0x1F, m_op2, m_op2_reg);
 		m_oplength2 = 0;
-		m_oplength1 = decode_field(*this, decoder1, size1, b & 0x40, pc + 2, m_op1, m_op1_reg);
+		m_oplength1 = v60_ops::decode_field(*this, decoder1, size1, b & 0x40, pc + 2, m_op1, m_op1_reg);
 	} else {
 		register_operand(*this, decoder1, size1, b & 0x1F, m_op1, m_op1_reg);
 		m_oplength1 = 0;
-		m_oplength2 = decode_field(*this, decoder2, size2, b & 0x40, pc + 2, m_op2, m_op2_reg);
+		m_oplength2 = v60_ops::decode_field(*this, decoder2, size2, b & 0x40, pc + 2, m_op2, m_op2_reg);
 	}
 }
 
@@ -56,7 +55,7 @@ void v60_cpu::decode_first_operand(instruction_handler decoder, u8 size)
 	const u8 b = m_bus->read8(pc + 1);
 	m_subop_flags = b;
 	if (b & 0xA0) {
-		m_oplength1 = decode_field(*this, decoder, size, b & 0x40, pc + 2, m_op1, m_op1_reg);
+		m_oplength1 = v60_ops::decode_field(*this, decoder, size, b & 0x40, pc + 2, m_op1, m_op1_reg);
 	} else {
 		m_op1_reg = 0;
 		register_operand(*this, decoder, size, b & 0x1F, m_op1, m_op1_reg);

@@ -11,6 +11,11 @@ using u8 = v60_cpu::u8;
 using u16 = v60_cpu::u16;
 using u32 = v60_cpu::u32;
 
+// One addressing-mode field at modeaddr: returns its length and stores the
+// decoder's result and register flag.
+u32 decode_field(v60_cpu &c, v60_cpu::instruction_handler decoder, u8 size, u8 modebit, u32 modeaddr, u32 &op,
+		 u8 &is_reg);
+
 // Size code of a width.
 template <class T>
 constexpr u8 size_of = sizeof(T) == 1 ? 0 : sizeof(T) == 2 ? 1 : 2;
