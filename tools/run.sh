@@ -8,7 +8,7 @@ build=${QN_BUILD_DIR:-build/release}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build "$build" -j "$(nproc)"
 if [ ! -x "$build/quorren" ]; then
-  echo "run: the program itself is not built yet (the host application has not landed)." >&2
+  echo "run: the build did not produce $build/quorren." >&2
   exit 1
 fi
 exec "$build/quorren" "$@"

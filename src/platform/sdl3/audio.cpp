@@ -44,7 +44,7 @@ void fill_buffer(void* userdata, Uint8* out, int len)
     take -= take % size_t(stream->frame_bytes);
     const Uint8* in = stream->queue.data() + stream->head;
     if (stream->gain == 1.0f) {
-        std::memcpy(out, in, take);
+        if (take) std::memcpy(out, in, take);  // an empty queue has no data pointer
     } else {
         for (size_t at = 0; at + 1 < take; at += 2) {
             Sint16 sample;

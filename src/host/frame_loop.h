@@ -1,0 +1,29 @@
+#pragma once
+// The body of the run after start-up: events, hot keys, frames, sound,
+// presentation, the save watch and the automation switches.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct host_state;
+
+struct loop_options_t {
+    int quit_after = -1;                // QN_QUIT_AFTER: passes before the loop ends; -1 unset
+    bool hidden = false;                // QN_HIDDEN
+    std::vector<std::string> menu_keys; // QN_MENU_KEYS, split at commas
+    uint64_t clock_anchor = 0;          // pacing without audio
+};
+
+std::vector<std::string> split_menu_keys(const char* value);
+// "esc", "up", "down", "left", "right", "enter", else SDL's key names; 0 unknown.
+int menu_key_scancode(const std::string& name);
+
+// Runs until running is false or QN_QUIT_AFTER is reached; in the latter case
+// build/host_last.png is written.
+void run_frame_loop(host_state& host, loop_options_t& options);
+
+// F12: Screenshots/qn_NNNN.png in the data folder.
+void take_screenshot(host_state& host);
+
+// The scale and shape the board runs at go into the record, then settings.ini.
+void save_changed_settings(host_state& host);

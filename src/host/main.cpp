@@ -1,0 +1,210 @@
+// The program's entry: start-up in order, the frame loop, and shutdown
+// saving what changed.
+#include <SDL3/SDL.h>
+#include <SDL3/SDL_main.h>
+
+#include "bindings.h"
+#include "board_video.h"
+#include "display.h"
+#include "file_dialog.h"
+#include "frame_loop.h"
+#include "frame_timing.h"
+#include "host_saves.h"
+#include "host_state.h"
+#include "recompiler_hook.h"
+#include "rom_import.h"
+#include "rom_set.h"
+#include "startup.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace {
+
+int fail_startup(const char* message)
+{
+    const std::string text = std::string(message) + ": " + SDL_GetError();
+    std::fprintf(stderr, "%s\n", text.c_str());
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Quorren", text.c_str(), nullptr);
+    return 1;
+}
+
+std::string find_assets_dir()
+{
+    const char* b = SDL_GetBasePath();
+    const std::string base = b ? b : "";
+    for (const std::string& c : {base + "assets", base + "../../assets", std::string("assets")})
+        if (file_readable(c + "/ui/menu.rml")) return c;
+    return "assets";
+}
+
+import_dialogue sdl_import_dialogue()
+{
+    import_dialogue ui;
+    ui.init_video = [] { SDL_Init(SDL_INIT_VIDEO); };
+    ui.show_info = [](const std::string& text) {
+        return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "Quorren", text.c_str(), nullptr);
+    };
+    ui.pick_zip = [] {
+        return run_file_dialog(
+            [](file_dialog_callback_fn callback, void* userdata) {
+                static const SDL_DialogFileFilter filter{"Arcade ROM sets (zip)", "zip"};
+                SDL_ShowOpenFileDialog(callback, userdata, nullptr, &filter, 1, nullptr, false);
+            },
+            [] {
+                SDL_Event e;
+                while (SDL_PollEvent(&e)) {
+                }
+            });
+    };
+    return ui;
+}
+
+// Reset, and in the PC play style the skip past the boot screens; the
+// picture is held after either.
+void reset_and_skip(host_state& host)
+{
+    reset_board(host);
+    if (pc_play_style) boot_skip(host);
+    host.transition_watch.hold();
+}
+
+bool open_audio(host_state& host, bool hidden)
+{
+    const SDL_AudioSpec spec{SDL_AUDIO_S16LE, 2, 48000};
+    host.audio_stream = SDL_OpenAudioDeviceStream(SDL_AUDIO_DEVICE_DEFAULT_PLAYBACK, &spec, nullptr, nullptr);
+    if (!host.audio_stream) {
+        std::fprintf(stderr, "no audio: %s\n", SDL_GetError());
+        return false;
+    }
+    SDL_SetAudioStreamGain(host.audio_stream, hidden ? 0.0f : float(host.config.volume) / 100.0f);
+    host.board->set_audio_gains(float(host.config.music_volume) / 100.0f,
+                                float(host.config.effects_volume) / 100.0f);
+    SDL_ResumeAudioStreamDevice(host.audio_stream);
+    return true;
+}
+
+}  // namespace
+
+int SDL_main(int argc, char* argv[])
+{
+    host_state host;
+    const char* base_c = SDL_GetBasePath();
+    const std::string base = base_c ? base_c : "";
+
+    // 1-2: the data folder and the command line.
+    std::string dir = "build/qn";
+    if (!base.empty() && file_readable(base + "data/maincpu.bin")) dir = base + "data";
+    const command_line_t cmd = parse_command_line(argc, argv, dir);
+    host.data_dir = cmd.data_dir;
+    host.interp = cmd.interp;
+
+    // 3-6: loose files on the developer path, else the normal data folder and the ROM set.
+    torvik_regions regions;
+    if (file_readable(host.data_dir + "/maincpu.bin")) {
+        regions = load_loose_rom_files(host.data_dir);
+    } else {
+        char* pref = SDL_GetPrefPath(nullptr, "Quorren Zuvedo");
+        host.data_dir = choose_data_dir(std::getenv("QN_DATA"), base, pref);
+        SDL_free(pref);
+        if (!isatty(fileno(stderr))) redirect_error_stream(host.data_dir);
+        const rom_member_table table = read_member_table(find_assets_dir() + "/" + member_table_file);
+        if (!import_rom_set(host.data_dir, regions, table, sdl_import_dialogue())) {
+            SDL_Quit();
+            return 0;
+        }
+    }
+
+    // 7-8: settings, then the command line's requests over them.
+    host.config = default_settings();
+    read_settings(host.config, host.data_dir + "/settings.ini");
+    if (cmd.scale != 0) host.config.scale = std::clamp(cmd.scale, 1, 6);
+    if (cmd.shape >= 0) host.config.picture_shape = cmd.shape;
+    host.shape_index = host.config.picture_shape;
+    if (cmd.fullscreen >= 0) host.config.fullscreen = cmd.fullscreen != 0;
+    if (cmd.arcade) host.config.arcade_mode = true;
+    pc_play_style = !host.config.arcade_mode;
+
+    // 9: the board.
+    host.board = std::make_unique<torvik>(std::move(regions));
+    torvik& board = *host.board;
+    board.create_sound_board();
+    board_video::set_render_factor(board, render_factor_for(host.config.scale, host.config.antialiasing));
+    board_video::set_smoothing(board, board.render_factor > 1);
+    board_video::set_background_filter(board, host.config.background_filter);
+    const float ratio = picture_shapes[host.shape_index].ratio;
+    board_video::set_aspect_ratio(board, ratio > 0 ? ratio : 1.7777778f);
+
+    // 10-14: saves, recompiler, art, the PC play style's patches.
+    load_save_images(host);
+    if (!host.interp) start_recompiler(host, find_assets_dir());
+    host.transition_watch.watch();
+    board_video::load_background_art(board, find_assets_dir() + "/backgrounds");
+    board_video::load_background_art(board, host.data_dir + "/backgrounds");
+    if (pc_play_style) board.apply_pc_rom_patches();
+
+    // 15-16: reset and boot skip; once more when the EEPROM settings change.
+    reset_and_skip(host);
+    if (pc_play_style && board.apply_pc_eeprom_settings()) reset_and_skip(host);
+
+    // 17-20: video, window, renderer, texture, audio.
+    if (!SDL_Init(SDL_INIT_VIDEO)) return fail_startup("Couldn't start the video");
+    if (!SDL_InitSubSystem(SDL_INIT_GAMEPAD)) std::fprintf(stderr, "no gamepads: %s\n", SDL_GetError());
+    if (!SDL_InitSubSystem(SDL_INIT_AUDIO)) std::fprintf(stderr, "no sound: %s\n", SDL_GetError());
+    const bool hidden = std::getenv("QN_HIDDEN") != nullptr;
+    SDL_Rect usable{};
+    int ww = 0, wh = 0;
+    if (SDL_GetDisplayUsableBounds(SDL_GetPrimaryDisplay(), &usable)) initial_window_size(usable.w, usable.h, &ww, &wh);
+    else initial_window_size(0, 0, &ww, &wh);
+    SDL_WindowFlags flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIGH_PIXEL_DENSITY;
+    if (host.config.fullscreen) flags |= SDL_WINDOW_FULLSCREEN;
+    if (hidden) flags |= SDL_WINDOW_HIDDEN;
+    host.window = SDL_CreateWindow("Quorren", ww, wh, flags);
+    if (!host.window) {
+        const int code = fail_startup("Couldn't open the window");
+        SDL_Quit();
+        return code;
+    }
+    SDL_HideCursor();
+    if (!hidden) SDL_RaiseWindow(host.window);
+    host.renderer = SDL_CreateRenderer(host.window, nullptr);
+    if (!host.renderer) {
+        const int code = fail_startup("Couldn't start the graphics");
+        SDL_Quit();
+        return code;
+    }
+    SDL_SetRenderVSync(host.renderer, 1);
+    create_picture_texture(host);
+    open_audio(host, hidden);
+
+    // 21-24: pads, the performance title, the menu, the automation switches.
+    host.running = true;
+    host.paused = false;
+    host.picture_changed = true;
+    host.pad_states[0] = host.pad_states[1] = pad_state_t{};
+    assign_pads(host);
+    host.perf_title = host.config.frame_timings || std::getenv("QN_PERF") != nullptr;
+    // The in-game menu is not part of this build yet: the game runs without it.
+    loop_options_t opt;
+    opt.clock_anchor = SDL_GetTicksNS();
+    const char* quit_after = std::getenv("QN_QUIT_AFTER");
+    opt.quit_after = quit_after ? std::atoi(quit_after) : -1;
+    opt.hidden = hidden;
+    opt.menu_keys = split_menu_keys(std::getenv("QN_MENU_KEYS"));
+
+    run_frame_loop(host, opt);
+
+    // Shutdown: an automated run leaves the data folder as it found it.
+    if (opt.quit_after < 0) {
+        write_save_images(host);
+        if (host.settings_dirty) save_changed_settings(host);
+    }
+    SDL_Quit();
+    host.picture_texture = nullptr;
+    host.renderer = nullptr;
+    host.window = nullptr;
+    host.audio_stream = nullptr;
+    return 0;
+}

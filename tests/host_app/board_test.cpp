@@ -1,0 +1,72 @@
+// The synthetic set on the board itself: its program draws its picture,
+// counts vblanks, echoes the inputs and reaches the sound board.
+#include "synth_program.h"
+#include "torvik.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+uint32_t counter(torvik& b)
+{
+    return b.read32(synth::frame_counter_address);
+}
+
+uint16_t echo_tile(torvik& b, int byte)
+{
+    return b.tiles.tile_ram[size_t(synth::echo_row * 64 + synth::echo_column + 5 * byte)];
+}
+
+}  // namespace
+
+TEST(e2e_synthetic_board, program_counts_frames_and_echoes_the_inputs)
+{
+    torvik b(synth::make_regions());
+    b.create_sound_board();
+    b.reset();
+    for (int i = 0; i < 5; i++) b.run_frame();
+    EXPECT_EQ(counter(b), 5u);
+    EXPECT_EQ(echo_tile(b, 0), 0xFF);
+    EXPECT_EQ(echo_tile(b, 1), 0xFF);
+    b.inputs[1] = uint8_t(~0x40);
+    b.inputs[2] = uint8_t(~0x01);
+    b.run_frame();
+    EXPECT_EQ(counter(b), 6u);
+    EXPECT_EQ(echo_tile(b, 1), 0xBF);
+    EXPECT_EQ(echo_tile(b, 2), 0xFE);
+    // The picture's tiles are where the program put them.
+    EXPECT_EQ(b.tiles.tile_ram[size_t(20 * 64 + 30)], synth::picture_tile(30, 20));
+}
+
+TEST(e2e_synthetic_board, the_picture_shows_the_echo_and_the_tiles)
+{
+    torvik b(synth::make_regions());
+    b.create_sound_board();
+    b.set_render_factor(1);
+    b.reset();
+    for (int i = 0; i < 3; i++) b.run_frame();
+    const int margin = (b.screen.width - 496) / 2;
+    // The centre of player 1's echo block, and a tile of the bars.
+    auto pixel = [&](int x, int y) { return b.screen.pixels[size_t(y) * size_t(b.screen.width) + size_t(x + margin)] & 0xFFFFFF; };
+    const int ex = (synth::echo_column + 5) * 8 + 16, ey = synth::echo_row * 8 + 16;
+    EXPECT_EQ(pixel(ex, ey), synth::character_colour(0xFF));
+    EXPECT_EQ(pixel(30 * 8 + 4, 20 * 8 + 4), synth::character_colour(synth::picture_tile(30, 20)));
+    b.inputs[1] = uint8_t(~0x40);
+    b.run_frame();
+    b.run_frame();
+    EXPECT_EQ(pixel(ex, ey), synth::character_colour(0xBF));
+    EXPECT_NE(synth::character_colour(0xBF), synth::character_colour(0xFF));
+}
+
+TEST(e2e_synthetic_board, the_sound_command_comes_back_from_the_driver)
+{
+    torvik b(synth::make_regions());
+    b.create_sound_board();
+    b.reset();
+    int echoed = -1;
+    for (int i = 0; i < 10 && echoed < 0; i++) {
+        b.run_frame();
+        if (b.latch_status() & 0x02) echoed = b.read_latch_data();
+    }
+    EXPECT_EQ(echoed, synth::sound_command);
+}

@@ -1,0 +1,170 @@
+// The whole program, headless: SDL's dummy video and audio, QN_HIDDEN and
+// QN_QUIT_AFTER, on the synthetic set's loose files; a normal end by a quit
+// signal; and a start with no ROM set at all.
+#include "png_read.h"
+#include "synth_program.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <fcntl.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Starts the program in folder with the given extra environment; stderr goes
+// to folder/stderr.txt (so it is not a terminal).
+pid_t start_program(const std::string& folder, const std::vector<std::string>& env_extra,
+                    const std::vector<std::string>& args)
+{
+    std::vector<std::string> env;
+    for (char** e = environ; *e; e++) {
+        const std::string v = *e;
+        if (v.rfind("DISPLAY=", 0) == 0 || v.rfind("WAYLAND_DISPLAY=", 0) == 0 || v.rfind("QN_", 0) == 0 ||
+            v.rfind("SDL_", 0) == 0 || v.rfind("PATH=", 0) == 0)
+            continue;
+        env.push_back(v);
+    }
+    env.push_back("PATH=");  // no file picker
+    env.push_back("SDL_VIDEODRIVER=dummy");
+    env.push_back("SDL_AUDIODRIVER=dummy");
+    env.insert(env.end(), env_extra.begin(), env_extra.end());
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
+    if (chdir(folder.c_str()) != 0) _exit(120);
+    const int err = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (err < 0 || dup2(err, 2) < 0) _exit(121);
+    std::vector<char*> argv{const_cast<char*>(QUORREN_PATH)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    execve(QUORREN_PATH, argv.data(), envp.data());
+    _exit(122);
+}
+
+int wait_exit_code(pid_t pid)
+{
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+class e2e_headless : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = fs::temp_directory_path().string() + "/qn_e2e_" + std::to_string(getpid()) + "_" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::remove_all(folder);
+        fs::create_directories(folder + "/build");
+    }
+    void TearDown() override
+    {
+        if (!HasFailure()) fs::remove_all(folder);
+    }
+    void write_set()
+    {
+        ASSERT_TRUE(synth::write_loose_files(synth::make_regions(), folder + "/set"));
+    }
+    std::string log() const
+    {
+        std::string text, line;
+        FILE* f = std::fopen((folder + "/stderr.txt").c_str(), "r");
+        if (!f) return text;
+        char buf[512];
+        while (std::fgets(buf, sizeof buf, f)) text += buf;
+        std::fclose(f);
+        return text;
+    }
+    std::string folder;
+};
+
+}  // namespace
+
+TEST_F(e2e_headless, synthetic_set_runs_and_dumps_its_pictures)
+{
+    write_set();
+    const pid_t pid = start_program(folder, {"QN_HIDDEN=1", "QN_QUIT_AFTER=120"},
+                                    {"--interp", "--arcade", "--scale", "1", "set"});
+    ASSERT_EQ(wait_exit_code(pid), 0) << log();
+
+    picture_t last, window;
+    ASSERT_TRUE(decode_png(folder + "/build/host_last.png", last));
+    ASSERT_TRUE(decode_png(folder + "/build/host_window.png", window));
+    // Scale 1 without supersampling: the board's output at factor 1, native
+    // height, the side margins the 16:9 start-up shape adds.
+    EXPECT_EQ(last.height, 384);
+    ASSERT_GE(last.width, 496);
+    const int margin = (last.width - 496) / 2;
+    // The tile picture: a bar tile, and player 1's echo block showing 0xFF
+    // (no key down, the active-low idle value).
+    EXPECT_EQ(last.at(margin + 30 * 8 + 4, 20 * 8 + 4), synth::character_colour(synth::picture_tile(30, 20)));
+    EXPECT_EQ(last.at(margin + (synth::echo_column + 5) * 8 + 16, synth::echo_row * 8 + 16),
+              synth::character_colour(0xFF));
+    // The window shows it too: not black once the start-up hold ended.
+    int lit = 0;
+    for (int y = 0; y < window.height; y += 7)
+        for (int x = 0; x < window.width; x += 7) lit += window.at(x, y) != 0;
+    EXPECT_GT(lit, 100);
+
+    // An automated run saves nothing.
+    EXPECT_FALSE(fs::exists(folder + "/set/settings.ini"));
+    EXPECT_FALSE(fs::exists(folder + "/set/nvram.sav"));
+    EXPECT_FALSE(fs::exists(folder + "/set/eeprom.sav"));
+}
+
+TEST_F(e2e_headless, injected_f12_takes_the_next_free_screenshot)
+{
+    write_set();
+    fs::create_directories(folder + "/set/Screenshots");
+    for (const char* name : {"qn_0001.png", "qn_0002.png"}) std::ofstream(folder + "/set/Screenshots/" + name);
+    // Keys arrive on passes 30 and 36: two screenshots.
+    const pid_t pid = start_program(folder, {"QN_HIDDEN=1", "QN_QUIT_AFTER=40", "QN_MENU_KEYS=F12,,F12"},
+                                    {"--interp", "--scale", "1", "set"});
+    ASSERT_EQ(wait_exit_code(pid), 0) << log();
+    picture_t shot;
+    ASSERT_TRUE(decode_png(folder + "/set/Screenshots/qn_0003.png", shot));
+    EXPECT_EQ(shot.height, 384);
+    EXPECT_TRUE(fs::exists(folder + "/set/Screenshots/qn_0004.png"));
+    EXPECT_FALSE(fs::exists(folder + "/set/Screenshots/qn_0005.png"));
+    EXPECT_EQ(fs::file_size(folder + "/set/Screenshots/qn_0001.png"), 0u);
+}
+
+TEST_F(e2e_headless, quit_saves_the_images_and_leaves_unchanged_settings_alone)
+{
+    write_set();
+    const pid_t pid = start_program(folder, {"QN_HIDDEN=1"}, {"--interp", "--arcade", "--scale", "1", "set"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    kill(pid, SIGTERM);  // SDL turns it into a quit event
+    ASSERT_EQ(wait_exit_code(pid), 0) << log();
+    EXPECT_EQ(fs::file_size(folder + "/set/nvram.sav"), 0x10000u);
+    EXPECT_EQ(fs::file_size(folder + "/set/eeprom.sav"), 128u);
+    EXPECT_FALSE(fs::exists(folder + "/set/settings.ini"));
+    EXPECT_FALSE(fs::exists(folder + "/set/log.txt"));  // loose files: the stream stays
+}
+
+TEST_F(e2e_headless, no_rom_set_ends_quietly_with_a_log)
+{
+    const pid_t pid = start_program(folder, {"QN_HIDDEN=1", "QN_DATA=" + folder + "/data/"}, {});
+    ASSERT_EQ(wait_exit_code(pid), 0) << log();
+    EXPECT_TRUE(fs::exists(folder + "/data/log.txt"));
+    EXPECT_FALSE(fs::exists(folder + "/data/settings.ini"));
+    EXPECT_FALSE(fs::exists(folder + "/data/nvram.sav"));
+    EXPECT_FALSE(fs::exists(folder + "/data/eeprom.sav"));
+    EXPECT_FALSE(fs::exists(folder + "/build/host_last.png"));
+}

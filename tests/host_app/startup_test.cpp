@@ -1,0 +1,123 @@
+// Start-up's choices: the command line, the data folder and the log file.
+#include "startup.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+command_line_t parse(std::vector<std::string> args)
+{
+    args.insert(args.begin(), "quorren");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    return parse_command_line(int(argv.size()), argv.data(), "build/qn");
+}
+
+std::string temp_folder(const char* name)
+{
+    const std::string dir = std::filesystem::temp_directory_path().string() + "/qn_startup_" +
+                            std::to_string(getpid()) + "_" + name;
+    std::filesystem::remove_all(dir);
+    return dir;
+}
+
+}  // namespace
+
+TEST(startup_command_line, options_and_the_data_folder)
+{
+    const command_line_t none = parse({});
+    EXPECT_EQ(none.data_dir, "build/qn");
+    EXPECT_EQ(none.scale, 0);
+    EXPECT_EQ(none.shape, -1);
+    EXPECT_EQ(none.fullscreen, -1);
+    EXPECT_FALSE(none.interp);
+    EXPECT_FALSE(none.arcade);
+
+    const command_line_t all = parse({"--scale", "4", "--interp", "--arcade", "--aspect", "16:10", "some/dir"});
+    EXPECT_EQ(all.scale, 4);
+    EXPECT_EQ(all.shape, 2);
+    EXPECT_TRUE(all.interp);
+    EXPECT_TRUE(all.arcade);
+    EXPECT_EQ(all.data_dir, "some/dir");
+
+    // An unknown shape consumes its value and changes nothing.
+    const command_line_t odd = parse({"--aspect", "5:4"});
+    EXPECT_EQ(odd.shape, -1);
+    EXPECT_EQ(odd.data_dir, "build/qn");
+    // --aspect or --scale last names the data folder; a later folder wins.
+    EXPECT_EQ(parse({"--aspect"}).data_dir, "--aspect");
+    EXPECT_EQ(parse({"a", "--scale"}).data_dir, "--scale");
+    EXPECT_EQ(parse({"a", "b"}).data_dir, "b");
+    // Non-numbers read as 0, which leaves the setting alone.
+    EXPECT_EQ(parse({"--scale", "x"}).scale, 0);
+    EXPECT_EQ(parse({"--scale", "-3"}).scale, -3);
+}
+
+TEST(startup_command_line, the_later_of_window_and_fullscreen_wins)
+{
+    EXPECT_EQ(parse({"--fullscreen", "--window"}).fullscreen, 0);
+    EXPECT_EQ(parse({"--window", "--fullscreen"}).fullscreen, 1);
+}
+
+TEST(startup_data_folder, qn_data_then_portable_then_preference_then_current)
+{
+    const std::string base = temp_folder("base") + "/";
+    std::filesystem::create_directories(base);
+    EXPECT_EQ(choose_data_dir("/tmp/x///", base, "/pref/"), "/tmp/x");
+    EXPECT_EQ(choose_data_dir(nullptr, base, "/pref/"), "/pref");
+    EXPECT_EQ(choose_data_dir(nullptr, "", nullptr), ".");
+    std::filesystem::create_directories(base + "roms");
+    EXPECT_EQ(choose_data_dir(nullptr, base, "/pref/"), base.substr(0, base.size() - 1));
+    std::filesystem::remove_all(base);
+}
+
+TEST(startup_data_folder, empty_or_root_qn_data_never_puts_files_in_the_root)
+{
+    EXPECT_EQ(choose_data_dir("", "", "/pref/"), "/pref");
+    EXPECT_EQ(choose_data_dir("/", "", "/pref/"), "/pref");
+    EXPECT_EQ(choose_data_dir("///", "", nullptr), ".");
+    EXPECT_EQ(strip_trailing_slashes("/"), "/");
+    EXPECT_EQ(strip_trailing_slashes("a\\"), "a\\");
+    EXPECT_EQ(strip_trailing_slashes("a//"), "a");
+}
+
+TEST(startup_log, the_error_stream_moves_to_log_txt_only_once_the_file_is_open)
+{
+    const std::string dir = temp_folder("log");
+    const std::string blocked = temp_folder("blocked");
+    std::ofstream(blocked) << "a file where a folder should be";
+    // In a child, so this process keeps its own stream.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const std::string stay = dir + "/stay.txt";
+        std::filesystem::create_directories(dir);
+        FILE* f = std::freopen(stay.c_str(), "w", stderr);
+        if (!f) _exit(3);
+        // The folder can't be made: the stream stays where it was.
+        if (redirect_error_stream(blocked + "/sub")) _exit(4);
+        std::fprintf(stderr, "kept\n");
+        if (!redirect_error_stream(dir + "/deep")) _exit(5);
+        std::fprintf(stderr, "logged\n");
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    std::string kept, logged;
+    std::getline(std::ifstream(dir + "/stay.txt"), kept);
+    std::getline(std::ifstream(dir + "/deep/log.txt"), logged);
+    EXPECT_EQ(kept, "kept");
+    EXPECT_EQ(logged, "logged");
+    std::filesystem::remove_all(dir);
+    std::filesystem::remove(blocked);
+}

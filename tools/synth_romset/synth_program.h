@@ -1,0 +1,37 @@
+#pragma once
+// A synthetic ROM set for the end-to-end tests. Its V60 program sets up a
+// palette and a picture of coloured bars in tilemap 0, sends a command byte
+// through the sound latch to a 68000 driver that echoes it back, counts frames
+// in its vblank handler (where it also marks the game as started, so the PC
+// play style's boot skip ends after one frame), and echoes the three input bytes into tile RAM in its
+// main loop (so a key press changes the picture). It is test data: nothing of
+// it ships with the program.
+#include "regions.h"
+
+#include <cstdint>
+#include <string>
+
+namespace synth {
+
+// Work-RAM address of the vblank counter (32 bits).
+constexpr uint32_t frame_counter_address = 0x500100;
+// The command byte sent through the latch once at start.
+constexpr uint8_t sound_command = 0x42;
+// Where the input bytes are echoed: byte b fills the 4 x 4 tiles whose
+// top-left tile is (echo_column + 5 b, echo_row) of tilemap 0.
+constexpr int echo_row = 2;
+constexpr int echo_column = 2;
+constexpr int echo_tiles = 4;
+
+// The tile word of the picture at tile (column, row), outside the echo blocks.
+uint16_t picture_tile(int column, int row);
+// The colour that character c shows (0x00RRGGBB, as the board widens it).
+uint32_t character_colour(int c);
+
+torvik_regions make_regions();
+
+// Writes the regions as the loose files the program's developer path reads;
+// false when a file can't be written.
+bool write_loose_files(const torvik_regions& r, const std::string& folder);
+
+}  // namespace synth
