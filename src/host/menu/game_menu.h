@@ -55,6 +55,11 @@ std::string menu_row_id(int index);
 // Every text written into the document goes through this: & < > become entities.
 std::string escape_rml(const std::string& text);
 
+// The breadcrumb: the titles of the second to the last page.
+std::string menu_breadcrumb(const std::vector<menu_page>& pages);
+// The rows of a page as markup, one selected; calls every value callable once.
+std::string menu_rows_rml(const menu_page& page, int selected);
+
 class game_menu {
 public:
     using capture_fn = std::function<bool(const SDL_Event&)>;

@@ -24,20 +24,22 @@ std::string escape_rml(const std::string& text)
     return out;
 }
 
-void game_menu::build_page_rml()
+std::string menu_breadcrumb(const std::vector<menu_page>& pages)
 {
-    if (pages.empty()) return;
+    // The first page's title is never shown.
     std::string crumb;
     for (size_t i = 1; i < pages.size(); i++) {
         if (i > 1) crumb += "  /  ";
         crumb += pages[i].title;
     }
-    if (Rml::Element* e = element("crumb")) e->SetInnerRML(escape_rml(crumb));
+    return crumb;
+}
 
+std::string menu_rows_rml(const menu_page& page, int selected)
+{
     std::string rows;
-    const std::vector<menu_item>& items = pages.back().items;
-    for (size_t i = 0; i < items.size(); i++) {
-        const menu_item& item = items[i];
+    for (size_t i = 0; i < page.items.size(); i++) {
+        const menu_item& item = page.items[i];
         rows += "<div class=\"row";
         if (item.info) rows += " info";
         if (int(i) == selected) rows += " selected";
@@ -52,7 +54,14 @@ void game_menu::build_page_rml()
         }
         rows += "</div>";
     }
-    if (Rml::Element* e = element("rows")) e->SetInnerRML(rows);
+    return rows;
+}
+
+void game_menu::build_page_rml()
+{
+    if (pages.empty()) return;
+    if (Rml::Element* e = element("crumb")) e->SetInnerRML(escape_rml(menu_breadcrumb(pages)));
+    if (Rml::Element* e = element("rows")) e->SetInnerRML(menu_rows_rml(pages.back(), selected));
     scroll_to_selected();
     update_note();
 }
