@@ -284,7 +284,7 @@ void run_frame_loop(host_state& host, loop_options_t& opt)
     uint64_t last_present = 0, last_between = 0, hidden_slot = SDL_GetTicksNS();
     uint64_t next_save_check = 0, recorded_fingerprint = 0;
     bool fingerprint_recorded = false;
-    bool menu_was_open = false;
+    bool menu_was_open = menu_open(host);
 
     while (host.running) {
         if (opt.quit_after >= 0) {
