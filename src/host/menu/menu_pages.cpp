@@ -176,34 +176,43 @@ void start_menu_capture(host_state& host)
     if (request.handler) host.menu->begin_capture(std::move(request.prompt), std::move(request.handler));
 }
 
-void build_keyboard_page(host_state& host, int player)
+namespace {
+
+// One page of binding rows, actions first_action to the last, then "Back":
+// each shows its binding and starts a capture when activated.
+struct binding_page_t {
+    const char* title_tail;
+    int first_action;
+    const char* help;
+    void (*capture)(host_state&, int, int);
+    std::string (*text)(const host_state&, int, int);
+};
+
+void push_binding_page(host_state& host, int player, const binding_page_t& kind)
 {
     menu_page page;
-    page.title = std::string(player_title(player)) + " keyboard";
-    for (int action = 0; action < player_action_count; action++) {
-        menu_item row = action_row(action_labels[action], key_help, [&host, player, action] {
-            capture_key_binding(host, player, action);
+    page.title = std::string(player_title(player)) + kind.title_tail;
+    for (int action = kind.first_action; action < player_action_count; action++) {
+        menu_item row = action_row(action_labels[action], kind.help, [&host, player, action, kind] {
+            kind.capture(host, player, action);
             start_menu_capture(host);
         });
-        row.value = [&host, player, action] { return key_binding_text(host, player, action); };
+        row.value = [&host, player, action, kind] { return kind.text(host, player, action); };
         page.items.push_back(std::move(row));
     }
     page.items.push_back(back_row(host));
     push(host, std::move(page));
 }
 
+}  // namespace
+
+void build_keyboard_page(host_state& host, int player)
+{
+    push_binding_page(host, player, {" keyboard", 0, key_help, capture_key_binding, key_binding_text});
+}
+
 void build_pad_buttons_page(host_state& host, int player)
 {
-    menu_page page;
-    page.title = std::string(player_title(player)) + " pad buttons";
-    for (int action = first_pad_action; action < player_action_count; action++) {
-        menu_item row = action_row(action_labels[action], pad_help, [&host, player, action] {
-            capture_pad_binding(host, player, action);
-            start_menu_capture(host);
-        });
-        row.value = [&host, player, action] { return pad_binding_text(host, player, action); };
-        page.items.push_back(std::move(row));
-    }
-    page.items.push_back(back_row(host));
-    push(host, std::move(page));
+    push_binding_page(host, player,
+                      {" pad buttons", first_pad_action, pad_help, capture_pad_binding, pad_binding_text});
 }
