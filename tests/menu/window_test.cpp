@@ -3,21 +3,12 @@
 // dump; keys typed with the automation tools open and close it, closing lets
 // the game run on, and settings.ini appears only after a row changed a setting.
 #include "png_read.h"
-#include "synth_program.h"
-
-#include <gtest/gtest.h>
+#include "x_window_run.h"
 
 #include <chrono>
 #include <csignal>
-#include <cstdlib>
-#include <fcntl.h>
-#include <filesystem>
 #include <fstream>
-#include <string>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
-#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -25,79 +16,18 @@ namespace {
 
 void pause_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-// Runs a command to its end with its output thrown away; its exit status.
-int run_quietly(const std::vector<std::string>& args)
-{
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        dup2(null, 2);
-        std::vector<char*> argv;
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // Typed keys, each given time to reach the program.
 void type_keys(const std::vector<std::string>& keys)
 {
     for (const std::string& k : keys) {
-        run_quietly({"xdotool", "key", k});
+        run_tool({"xdotool", "key", k});
         pause_ms(350);
     }
 }
 
-class menu_window : public ::testing::Test {
+class menu_window : public x_window_run {
 protected:
-    void SetUp() override
-    {
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-        folder = fs::temp_directory_path().string() + "/qn_menu_window_" + std::to_string(getpid());
-        fs::remove_all(folder);
-        fs::create_directories(folder + "/build");
-        ASSERT_TRUE(synth::write_loose_files(synth::make_regions(), folder + "/set"));
-    }
-    void TearDown() override
-    {
-        if (!HasFailure()) fs::remove_all(folder);
-    }
-
-    // The program on the synthetic set in the arcade style at scale 1.
-    pid_t launch(const std::vector<std::string>& env)
-    {
-        const pid_t pid = fork();
-        if (pid != 0) return pid;
-        if (chdir(folder.c_str()) != 0) _exit(120);
-        const int err = open("stderr.txt", O_WRONLY | O_CREAT | O_APPEND, 0644);
-        dup2(err, 2);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        unsetenv("QN_HIDDEN");
-        unsetenv("QN_QUIT_AFTER");
-        unsetenv("QN_MENU_KEYS");
-        for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
-        execl(QUORREN_PATH, QUORREN_PATH, "--interp", "--arcade", "--scale", "1", "--window", "set",
-              static_cast<char*>(nullptr));
-        _exit(122);
-    }
-
-    static int finish(pid_t pid)
-    {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-
-    bool focus()
-    {
-        return run_quietly({"timeout", "20", "xdotool", "search", "--sync", "--name", "^Quorren", "windowfocus",
-                            "--sync"}) == 0;
-    }
+    menu_window() : x_window_run("qn_menu_window") {}
 
     // The window dump of a run that ends by itself after 80 passes.
     picture_t dump(const std::string& menu_keys)
@@ -105,9 +35,9 @@ protected:
         fs::remove(folder + "/build/host_window.png");
         std::vector<std::string> env = {"QN_QUIT_AFTER=80"};
         if (!menu_keys.empty()) env.push_back("QN_MENU_KEYS=" + menu_keys);
-        const pid_t pid = launch(env);
-        EXPECT_TRUE(focus());
-        EXPECT_EQ(finish(pid), 0);
+        const pid_t pid = start(env);
+        EXPECT_TRUE(focus_window());
+        EXPECT_EQ(wait_exit(pid), 0);
         picture_t p;
         EXPECT_TRUE(decode_png(folder + "/build/host_window.png", p));
         return p;
@@ -118,8 +48,6 @@ protected:
         std::ifstream in(path);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
-
-    std::string folder;
 };
 
 // Close to the selected row's colour in the menu document.
@@ -165,8 +93,8 @@ TEST_F(menu_window, menu_keys_show_the_menu_over_the_picture)
 
 TEST_F(menu_window, closing_resumes_the_game_and_saves_only_a_change)
 {
-    const pid_t pid = launch({});
-    ASSERT_TRUE(focus());
+    const pid_t pid = start({});
+    ASSERT_TRUE(focus_window());
     pause_ms(800);
     const std::string ini = folder + "/set/settings.ini";
 
@@ -180,12 +108,12 @@ TEST_F(menu_window, closing_resumes_the_game_and_saves_only_a_change)
 
     // The game runs again: a held key reaches its echo between two screenshots.
     type_keys({"F12"});
-    run_quietly({"xdotool", "keydown", "Right"});
+    run_tool({"xdotool", "keydown", "Right"});
     pause_ms(500);
     type_keys({"F12"});
-    run_quietly({"xdotool", "keyup", "Right"});
+    run_tool({"xdotool", "keyup", "Right"});
     kill(pid, SIGTERM);
-    EXPECT_EQ(finish(pid), 0);
+    EXPECT_EQ(wait_exit(pid), 0);
     picture_t before, after;
     ASSERT_TRUE(decode_png(folder + "/set/Screenshots/qn_0001.png", before));
     ASSERT_TRUE(decode_png(folder + "/set/Screenshots/qn_0002.png", after));
