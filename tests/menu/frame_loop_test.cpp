@@ -111,3 +111,21 @@ TEST_F(menu_loop, closing_writes_settings_only_after_a_change)
     read_settings(read, folder + "/settings.ini");
     EXPECT_EQ(read.volume, 40);
 }
+
+TEST_F(menu_loop, buttons_still_down_when_the_menu_closes_start_nothing)
+{
+    menu->open(build_main_page(host));
+    host.paused = true;  // no frame runs after the close to read the pads again
+    host.pad_states[1].coin_frames = 3;
+    host.pad_states[1].start_delay = 2;
+    push_event(SDL_EVENT_KEY_DOWN, SDL_SCANCODE_ESCAPE);
+    push_event(SDL_EVENT_QUIT);
+    run_frame_loop(host, options);
+    ASSERT_FALSE(menu->is_open);
+    for (const pad_state_t& st : host.pad_states) {
+        EXPECT_TRUE(st.view_held && st.view_used && st.start_prev);
+        EXPECT_EQ(st.coin_frames, 0);
+        EXPECT_EQ(st.start_delay, -1);
+        EXPECT_EQ(st.start_frames, 0);
+    }
+}
