@@ -288,6 +288,23 @@ TEST_F(started_menu, pointer_hover_selects_and_click_acts_at_row_centres)
     EXPECT_EQ(tally.activated, (std::vector<int>{4}));
 }
 
+TEST_F(started_menu, pointer_on_a_row_off_the_page_does_nothing)
+{
+    menu->open(counting_page("aa", tally));
+    // A row element whose index names no row of the page, below the real ones.
+    Rml::Element* rows = menu->ui->document->GetElementById("rows");
+    rows->SetInnerRML(menu_rows_rml(menu->pages.back(), 0) +
+                      "<div class=\"row\" id=\"r7\"><span class=\"label\">stray</span></div>");
+    menu->render();
+    int x = 0, y = 0;
+    row_centre(menu->ui->document->GetElementById("r7"), &x, &y);
+    menu->handle_event(mouse_motion(float(x), float(y)));
+    menu->handle_event(mouse_button(SDL_EVENT_MOUSE_BUTTON_DOWN, SDL_BUTTON_LEFT));
+    menu->handle_event(mouse_button(SDL_EVENT_MOUSE_BUTTON_UP, SDL_BUTTON_LEFT));
+    EXPECT_EQ(menu->selected, 0);
+    EXPECT_TRUE(tally.activated.empty());
+}
+
 TEST_F(started_menu, drawing_leaves_the_picture_around_the_panel_and_the_presentation)
 {
     SDL_SetRenderLogicalPresentation(renderer, 512, 384, SDL_LOGICAL_PRESENTATION_LETTERBOX);
