@@ -87,7 +87,7 @@ void commit_snapshot(B& b)
 template <class B>
 void load_background_art(B& b, const std::string& folder)
 {
-    if constexpr (requires { b.load_background_art(folder); }) b.load_background_art(folder);
+    if constexpr (requires { load_background_art(b, folder); }) load_background_art(b, folder);
     else (void)folder;
 }
 

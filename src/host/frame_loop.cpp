@@ -282,8 +282,7 @@ void run_frame_loop(host_state& host, loop_options_t& opt)
     perf.window_start = SDL_GetTicksNS();
     int perf_passes = 0;
     uint64_t last_present = 0, last_between = 0, hidden_slot = SDL_GetTicksNS();
-    uint64_t next_save_check = 0, recorded_fingerprint = 0;
-    bool fingerprint_recorded = false;
+    save_watch_t save_watch;
     bool menu_was_open = menu_open(host);
 
     while (host.running) {
@@ -400,19 +399,8 @@ void run_frame_loop(host_state& host, loop_options_t& opt)
 
         perf.picture_ns += SDL_GetTicksNS() - present_start;
 
-        // Save watch, every three seconds.
-        if (opt.quit_after < 0) {
-            const uint64_t t = SDL_GetTicksNS();
-            if (next_save_check == 0) {
-                next_save_check = t + 3000 * ms_ns;
-            } else if (t >= next_save_check) {
-                next_save_check = t + 3000 * ms_ns;
-                const uint64_t fp = save_images_fingerprint(host);
-                if (fingerprint_recorded && fp != recorded_fingerprint) write_save_images(host);
-                recorded_fingerprint = fp;
-                fingerprint_recorded = true;
-            }
-        }
+        if (opt.quit_after < 0 && save_watch.step(SDL_GetTicksNS(), [&] { return save_images_fingerprint(host); }))
+            write_save_images(host);
 
         if (++perf_passes == 120) {
             perf_report(host, perf, perf_passes, SDL_GetTicksNS());

@@ -39,6 +39,32 @@ bool watch_after_frame(transition_watch_t& w, int q, int sky, bool dark, bool& p
 // FNV-1a 64 over the backup RAM and then the EEPROM image.
 uint64_t save_fingerprint(const uint8_t* backup, size_t backup_size, const uint8_t* eeprom, size_t eeprom_size);
 
+// The save watch: every 3 s a fingerprint of the save images; the first is
+// only recorded, a later one that differs asks for both images to be written.
+struct save_watch_t {
+    uint64_t next_check = 0;  // 0: not started
+    uint64_t recorded = 0;
+    bool has_recorded = false;
+
+    // True when the images must be written now; fingerprint is called only
+    // when a check is due.
+    template <class F>
+    bool step(uint64_t now, F&& fingerprint)
+    {
+        constexpr uint64_t period = 3000000000ull;
+        if (next_check == 0 || now < next_check) {
+            if (next_check == 0) next_check = now + period;
+            return false;
+        }
+        next_check = now + period;
+        const uint64_t fp = fingerprint();
+        const bool write = has_recorded && fp != recorded;
+        recorded = fp;
+        has_recorded = true;
+        return write;
+    }
+};
+
 // Which QN_MENU_KEYS name is due on this pass (-1: none).
 int menu_key_due(int pass, size_t names);
 

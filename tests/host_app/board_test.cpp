@@ -1,9 +1,13 @@
 // The synthetic set on the board itself: its program draws its picture,
 // counts vblanks, echoes the inputs and reaches the sound board.
+#include "rom_set.h"
 #include "synth_program.h"
 #include "torvik.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <unistd.h>
 
 namespace {
 
@@ -69,4 +73,28 @@ TEST(e2e_synthetic_board, the_sound_command_comes_back_from_the_driver)
         if (b.latch_status() & 0x02) echoed = b.read_latch_data();
     }
     EXPECT_EQ(echoed, synth::sound_command);
+}
+
+TEST(e2e_synthetic_board, the_zip_set_loads_through_the_member_table_and_runs)
+{
+    const std::string dir = std::filesystem::temp_directory_path().string() + "/qn_synth_zip_" + std::to_string(getpid());
+    std::filesystem::create_directories(dir);
+    const torvik_regions loose = synth::make_regions();
+    ASSERT_TRUE(synth::write_zip_set(loose, dir + "/qn.zip", dir + "/qn_members.txt"));
+    const rom_member_table table = read_member_table(dir + "/qn_members.txt");
+    ASSERT_EQ(table.problem, "");
+    EXPECT_TRUE(is_expected_set(dir + "/qn.zip", table));
+    rom_set_result set = load_rom_set({dir + "/qn.zip"}, table);
+    std::filesystem::remove_all(dir);
+    ASSERT_TRUE(set.ok) << set.error;
+    // Program, data and reset entry as in the loose image; the sound program too.
+    for (uint32_t a : {0x200000u, 0x200001u, 0x2003FFu, 0xFC0000u, 0xFC4000u, 0xFFFFF0u, 0xFFFFF5u})
+        EXPECT_EQ(set.regions.maincpu[a], loose.maincpu[a]) << std::hex << a;
+    EXPECT_TRUE(std::equal(loose.sndcpu.begin(), loose.sndcpu.end(), set.regions.sndcpu.begin()));
+    torvik b(std::move(set.regions));
+    b.create_sound_board();
+    b.reset();
+    for (int i = 0; i < 4; i++) b.run_frame();
+    EXPECT_EQ(counter(b), 4u);
+    EXPECT_EQ(echo_tile(b, 0), 0xFF);
 }

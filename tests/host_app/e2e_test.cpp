@@ -128,6 +128,48 @@ TEST_F(e2e_headless, synthetic_set_runs_and_dumps_its_pictures)
     EXPECT_FALSE(fs::exists(folder + "/set/eeprom.sav"));
 }
 
+TEST_F(e2e_headless, synthetic_set_runs_on_the_recompiler)
+{
+    write_set();
+    // The shipped code map, found through the assets folder beside the working folder.
+    fs::create_directories(folder + "/assets");
+    fs::copy_file(std::string(QN_ASSETS_DIR) + "/qn_map.txt", folder + "/assets/qn_map.txt");
+    const pid_t pid = start_program(folder, {"QN_HIDDEN=1", "QN_QUIT_AFTER=60"}, {"--arcade", "--scale", "1", "set"});
+    ASSERT_EQ(wait_exit_code(pid), 0) << log();
+    EXPECT_NE(log().find("recompiled "), std::string::npos) << log();
+    picture_t last;
+    ASSERT_TRUE(decode_png(folder + "/build/host_last.png", last));
+    const int margin = (last.width - 496) / 2;
+    EXPECT_EQ(last.at(margin + 30 * 8 + 4, 20 * 8 + 4), synth::character_colour(synth::picture_tile(30, 20)));
+}
+
+TEST_F(e2e_headless, zip_set_in_the_data_folder_starts_without_a_dialogue)
+{
+    fs::create_directories(folder + "/data/roms");
+    fs::create_directories(folder + "/assets");
+    ASSERT_TRUE(synth::write_zip_set(synth::make_regions(), folder + "/data/roms/qn.zip",
+                                     folder + "/assets/qn_members.txt"));
+    const pid_t pid = start_program(folder, {"QN_HIDDEN=1", "QN_QUIT_AFTER=60", "QN_DATA=" + folder + "/data"},
+                                    {"--interp", "--arcade", "--scale", "1"});
+    ASSERT_EQ(wait_exit_code(pid), 0) << log();
+    EXPECT_TRUE(fs::exists(folder + "/data/log.txt"));
+    picture_t last;
+    ASSERT_TRUE(decode_png(folder + "/build/host_last.png", last));
+    const int margin = (last.width - 496) / 2;
+    EXPECT_EQ(last.at(margin + 30 * 8 + 4, 20 * 8 + 4), synth::character_colour(synth::picture_tile(30, 20)));
+    EXPECT_FALSE(fs::exists(folder + "/data/settings.ini"));
+}
+
+TEST_F(e2e_headless, quit_after_zero_ends_before_the_first_present)
+{
+    write_set();
+    const pid_t pid = start_program(folder, {"QN_HIDDEN=1", "QN_QUIT_AFTER=0"}, {"--interp", "--arcade", "set"});
+    ASSERT_EQ(wait_exit_code(pid), 0) << log();
+    picture_t last;
+    EXPECT_TRUE(decode_png(folder + "/build/host_last.png", last));
+    EXPECT_FALSE(fs::exists(folder + "/build/host_window.png"));
+}
+
 TEST_F(e2e_headless, injected_f12_takes_the_next_free_screenshot)
 {
     write_set();

@@ -218,3 +218,31 @@ TEST(frame_loop_timing, window_size_follows_the_usable_display_area)
         EXPECT_EQ(h, c.h) << c.uh;
     }
 }
+
+TEST(frame_loop_timing, save_watch_writes_only_changes_within_three_seconds)
+{
+    save_watch_t w;
+    uint64_t fp = 7;
+    int asked = 0;
+    auto fingerprint = [&] {
+        asked++;
+        return fp;
+    };
+    const uint64_t s = 1000000000ull;
+    EXPECT_FALSE(w.step(1 * s, fingerprint));  // starts the schedule
+    EXPECT_FALSE(w.step(3 * s, fingerprint));  // not due yet
+    EXPECT_EQ(asked, 0);
+    EXPECT_FALSE(w.step(4 * s, fingerprint));  // first check only records
+    EXPECT_EQ(asked, 1);
+    for (uint64_t t = 5; t < 20; t++) EXPECT_FALSE(w.step(t * s, fingerprint)) << t;  // unchanged: never
+    fp = 8;
+    bool written = false;
+    uint64_t t = 20 * s;
+    while (!written && t < 30 * s) {
+        t += s / 10;
+        written = w.step(t, fingerprint);
+    }
+    EXPECT_TRUE(written);
+    EXPECT_LE(t, 23 * s);
+    EXPECT_FALSE(w.step(t + 3 * s, fingerprint));  // recorded: not written again
+}

@@ -12,14 +12,17 @@ using namespace v60_asm;
 
 namespace {
 
-// Data the program copies from.
-constexpr uint32_t palette_data = 0xF80000;
-constexpr uint32_t char_data = 0xF80100;
-constexpr uint32_t tilemap_data = 0xF90000;
-constexpr uint32_t command_data = 0xFA0000;
-constexpr uint32_t handler_address = 0x800;
-constexpr uint32_t vblank_vector_slot = 4 * 65;  // SBR 0, vector 64 + request 1
-constexpr uint32_t code_start = 0x1000;
+// Everything lies where the arcade set's member layout puts program ROM: code
+// at 0x200000 (two interleaved members), data at 0xFC0000 and the reset entry
+// at 0xFFFFF0 (one member each).
+constexpr uint32_t code_start = 0x200000;
+constexpr uint32_t vector_page = 0x201000;  // SBR
+constexpr uint32_t vblank_vector_slot = vector_page + 4 * 65;  // vector 64 + request 1
+constexpr uint32_t handler_address = 0x201200;
+constexpr uint32_t palette_data = 0xFC0000;
+constexpr uint32_t char_data = 0xFC0100;
+constexpr uint32_t tilemap_data = 0xFC4000;
+constexpr uint32_t command_data = 0xFC8000;
 
 // 15 distinct colours as 15-bit palette cells (bit 15: full intensity).
 uint16_t palette_cell(int i)
@@ -70,6 +73,8 @@ bytes program()
     bytes p;
     auto add = [&](const bytes& b) { p.insert(p.end(), b.begin(), b.end()); };
     add(format2(0x2D, imm(0x53FF00, 2), reg(31)));  // stack at the top of work RAM
+    add(format2(0x2D, imm(vector_page, 2), reg(0)));
+    add(format2(0x12, reg(0), imm_quick(41 - 36)));   // LDPR R0, SBR
     add_copy(p, palette_data, 0x900000, 32);
     add_copy(p, char_data, 0x780000, 256 * 16);
     add_copy(p, tilemap_data, 0x700000, 48 * 64);
@@ -145,7 +150,7 @@ uint32_t character_colour(int c)
 torvik_regions make_regions()
 {
     torvik_regions r;
-    r.maincpu.assign(0x1000000, 0);
+    r.maincpu.assign(0x1000000, 0xFF);
     for (int i = 0; i < 32; i++) put16(r.maincpu, palette_data + 2 * uint32_t(i), 0);
     for (int bank = 0; bank < 2; bank++)
         for (int i = 1; i < 16; i++)

@@ -34,4 +34,8 @@ torvik_regions make_regions();
 // false when a file can't be written.
 bool write_loose_files(const torvik_regions& r, const std::string& folder);
 
+// Writes the set as a zip of one stored member per row of the program's member
+// layout, and the member list (in the form of qn_members.txt) that names them.
+bool write_zip_set(const torvik_regions& r, const std::string& zip_path, const std::string& members_path);
+
 }  // namespace synth
