@@ -3,7 +3,11 @@
 // 17.384 ms frame; and one memset and one memcpy of the same output bitmap
 // as the floor that memory bandwidth sets. The same scene with a stage sky's
 // replacement art at factor 8, 21:9, and apart from it the one-off rescale of
-// that art to the factor.
+// that art to the factor. Motion smoothing's in-between picture
+// (render_smoothed) is timed at factors 4 and 8 with 64 moving objects over
+// the same tiles, as shares of the frame and of the 120, 144 and 240 Hz
+// display periods it has to fit in.
+#include "../../tests/smoothing/smooth_scene.h"
 #include "row_pool.h"
 #include "torvik.h"
 
@@ -13,6 +17,7 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -167,6 +172,30 @@ void BM_bandwidth_floor(benchmark::State& state) {
     });
 }
 
+// Args: factor, shape. The process-wide row pool, as the host uses it.
+void BM_render_smoothed(benchmark::State& state) {
+    const int factor = int(state.range(0));
+    auto b = make_scene();
+    smooth_scene::prepare(*b, factor, 64);
+    b->set_aspect_ratio(shapes[state.range(1)]);
+    b->set_smoothing(true);
+    for (int64_t f = 100; f < 102; f++) {
+        smooth_scene::list_of(smooth_scene::row(64, float(f - 100) * 0.5f, float(f - 100) * 0.25f)).install(*b, 0);
+        b->frame_count = uint64_t(f);
+        b->take_snapshot();
+    }
+    b->frame_count = 102;
+    static constexpr double fractions[] = {0.2, 0.4, 0.6, 0.8};
+    size_t i = 0;
+    timed_frames(state, [&] {
+        b->render_smoothed(101.0 + fractions[i++ & 3]);
+        benchmark::DoNotOptimize(b->screen.pixels.data());
+    });
+    if (b->blended_count != 64) state.SkipWithError("the groups were not blended");
+    const double share = state.counters["frame_ratio"];
+    for (int hz : {120, 144, 240}) state.counters["period_" + std::to_string(hz)] = share * frame_seconds * hz;
+}
+
 void all_shapes(benchmark::internal::Benchmark* bench, std::initializer_list<int64_t> third) {
     for (int factor : {1, 4, 8, 12})
         for (int shape = 0; shape < 3; shape++)
@@ -193,6 +222,12 @@ BENCHMARK(BM_sky_rescale)
 BENCHMARK(BM_bandwidth_floor)
     ->ArgNames({"factor", "shape", "memcpy"})
     ->Apply([](benchmark::internal::Benchmark* b) { all_shapes(b, {0, 1}); })
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+// Arguments: factor, shape (0 = 4:3, 1 = 16:9).
+BENCHMARK(BM_render_smoothed)
+    ->ArgNames({"factor", "shape"})
+    ->ArgsProduct({{4, 8}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK_MAIN();

@@ -1,7 +1,6 @@
 // Picture and display controls.
 #include "display.h"
 
-#include "board_video.h"
 #include "game_menu.h"
 #include "host_state.h"
 #include "recompiler_hook.h"
@@ -87,8 +86,7 @@ void picture_size(const host_state& host, int* w, int* h)
 
 void apply_render_factor(host_state& host)
 {
-    board_video::set_render_factor(*host.board,
-                                   render_factor_for(host.config.scale, host.config.antialiasing));
+    host.board->set_render_factor(render_factor_for(host.config.scale, host.config.antialiasing));
 }
 
 // The menu freezes the picture as pause does.
@@ -100,7 +98,7 @@ void after_display_change(host_state& host)
     create_picture_texture(host);
     update_window_title(host);
     if (frozen(host)) {
-        board_video::redraw(*host.board);
+        host.board->redraw();
         host.picture_changed = true;
     }
 }
@@ -135,7 +133,7 @@ void set_render_scale(host_state& host, int scale)
     host.config.scale = scale;
     host.settings_dirty = true;
     apply_render_factor(host);
-    board_video::set_smoothing(*host.board, host.board->render_factor > 1);
+    host.board->set_smoothing(host.board->render_factor > 1);
     host.transition_watch.watch();
     after_display_change(host);
 }
@@ -163,7 +161,7 @@ void set_picture_shape(host_state& host, int index)
         if (host.window) SDL_GetWindowSizeInPixels(host.window, &w, &h);
         ratio = auto_aspect_ratio(w, h);
     }
-    if (std::fabs(ratio - host.board->aspect) > 0.001f) board_video::set_aspect_ratio(*host.board, ratio);
+    if (std::fabs(ratio - host.board->aspect) > 0.001f) host.board->set_aspect_ratio(ratio);
     after_display_change(host);
 }
 

@@ -3,7 +3,6 @@
 #include "frame_loop.h"
 
 #include "bindings.h"
-#include "board_video.h"
 #include "display.h"
 #include "frame_timing.h"
 #include "game_menu.h"
@@ -87,12 +86,12 @@ void window_resized(host_state& host)
     SDL_GetWindowSizeInPixels(host.window, &w, &h);
     const float ratio = auto_aspect_ratio(w, h);
     if (std::fabs(ratio - host.board->aspect) <= 0.001f) return;
-    board_video::set_aspect_ratio(*host.board, ratio);
+    host.board->set_aspect_ratio(ratio);
     host.transition_watch.watch();
     create_picture_texture(host);
     update_window_title(host);
     if (host.paused || menu_open(host)) {
-        board_video::redraw(*host.board);
+        host.board->redraw();
         host.picture_changed = true;
     }
 }
@@ -330,12 +329,12 @@ void run_frame_loop(host_state& host, loop_options_t& opt)
                 board.run_frame();
                 frames_ran = true;
                 if (board.smoothing && host.transition_watch.held)
-                    board_video::render_smoothed(board, double(board.frame_count));
+                    board.render_smoothed(double(board.frame_count));
                 const bitmap_rgb32& screen = board.screen;
                 const bool dark = picture_is_dark(screen.pixels.data(), screen.pixels.size());
-                if (watch_after_frame(host.transition_watch, board_video::quads_drawn(board),
-                                      board_video::current_sky(board), dark, host.picture_changed))
-                    board_video::commit_snapshot(board);
+                if (watch_after_frame(host.transition_watch, board.quads_drawn,
+                                      board.current_sky(), dark, host.picture_changed))
+                    board.commit_snapshot();
                 if (host.audio_stream && !tab) {
                     if (SDL_GetAudioStreamQueued(host.audio_stream) == 0) perf.dropouts++;
                     if (!board.samples.empty())
@@ -362,7 +361,7 @@ void run_frame_loop(host_state& host, loop_options_t& opt)
                     f = double(now - opt.clock_anchor) / double(frame_ns);
                 const double counter = double(board.frame_count);
                 const double r = (counter - 1) + std::min(1.0, f);
-                board_video::render_smoothed(board, std::min(counter, r));
+                board.render_smoothed(std::min(counter, r));
                 host.picture_changed = true;
                 last_between = now;
                 perf.picture_ns += SDL_GetTicksNS() - now;

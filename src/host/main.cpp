@@ -4,7 +4,6 @@
 #include <SDL3/SDL_main.h>
 
 #include "bindings.h"
-#include "board_video.h"
 #include "display.h"
 #include "file_dialog.h"
 #include "frame_loop.h"
@@ -132,18 +131,18 @@ int SDL_main(int argc, char* argv[])
     host.board = std::make_unique<torvik>(std::move(regions));
     torvik& board = *host.board;
     board.create_sound_board();
-    board_video::set_render_factor(board, render_factor_for(host.config.scale, host.config.antialiasing));
-    board_video::set_smoothing(board, board.render_factor > 1);
-    board_video::set_background_filter(board, host.config.background_filter);
+    board.set_render_factor(render_factor_for(host.config.scale, host.config.antialiasing));
+    board.set_smoothing(board.render_factor > 1);
+    board.set_background_filter(host.config.background_filter);
     const float ratio = picture_shapes[host.shape_index].ratio;
-    board_video::set_aspect_ratio(board, ratio > 0 ? ratio : 1.7777778f);
+    board.set_aspect_ratio(ratio > 0 ? ratio : 1.7777778f);
 
     // 10-14: saves, recompiler, art, the PC play style's patches.
     load_save_images(host);
     if (!host.interp) start_recompiler(host, find_assets_dir());
     host.transition_watch.watch();
-    board_video::load_background_art(board, find_assets_dir() + "/backgrounds");
-    board_video::load_background_art(board, host.data_dir + "/backgrounds");
+    load_background_art(board, find_assets_dir() + "/backgrounds");
+    load_background_art(board, host.data_dir + "/backgrounds");
     if (pc_play_style) board.apply_pc_rom_patches();
 
     // 15-16: reset and boot skip; once more when the EEPROM settings change.

@@ -73,6 +73,14 @@ TEST(e2e_synthetic_board, the_sound_command_comes_back_from_the_driver)
         if (b.latch_status() & 0x02) echoed = b.read_latch_data();
     }
     EXPECT_EQ(echoed, synth::sound_command);
+
+    // The driver keyed its tone: the board's sound is no longer silent.
+    b.samples.clear();
+    b.run_frame();
+    double energy = 0;
+    for (int16_t s : b.samples) energy += double(s) * s;
+    EXPECT_GT(b.samples.size(), 1600u);
+    EXPECT_GT(energy / double(b.samples.size()), 1e4) << "a tone, not rounding noise";
 }
 
 TEST(e2e_synthetic_board, the_zip_set_loads_through_the_member_table_and_runs)

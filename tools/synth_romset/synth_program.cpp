@@ -102,8 +102,8 @@ bytes vblank_handler()
     });
 }
 
-// The 68000 sound driver: idles, and echoes every command from its level 2
-// handler (hand-assembled; big-endian words).
+// The 68000 sound driver: idles, echoes every command from its level 2
+// handler and keys a tone on FM channel 1 (hand-assembled; big-endian words).
 std::vector<uint8_t> sound_program()
 {
     std::vector<uint8_t> rom(0x1000, 0);
@@ -119,11 +119,19 @@ std::vector<uint8_t> sound_program()
     longword(4, 0x100);       // start
     longword(0x68, 0x200);    // level 2 autovector
     const uint16_t start[] = {0x46FC, 0x2000, 0x60FE};  // move.w #$2000,sr; bra.s *
-    const uint16_t level2[] = {0x1039, 0x00C2, 0x0001,   // move.b $C20001,d0
-                               0x13C0, 0x00C2, 0x0001,   // move.b d0,$C20001
-                               0x4E73};                  // rte
+    std::vector<uint16_t> level2 = {0x1039, 0x00C2, 0x0001,   // move.b $C20001,d0
+                                    0x13C0, 0x00C2, 0x0001};  // move.b d0,$C20001
+    // Algorithm 7 with one loud operator at about 440 Hz, keyed: each pair is
+    // move.b #register,$D00001 then move.b #value,$D00003.
+    const uint8_t fm_tone[][2] = {{0x30, 0x01}, {0x40, 0x00}, {0x50, 0x1F}, {0x80, 0x0F}, {0xB0, 0x07},
+                                  {0xB4, 0xC0}, {0xA4, 0x22}, {0xA0, 0x69}, {0x28, 0xF0}};
+    for (const auto& r : fm_tone) {
+        level2.insert(level2.end(), {0x13FC, r[0], 0x00D0, 0x0001});
+        level2.insert(level2.end(), {0x13FC, r[1], 0x00D0, 0x0003});
+    }
+    level2.push_back(0x4E73);  // rte
     for (size_t i = 0; i < std::size(start); i++) word(0x100 + 2 * uint32_t(i), start[i]);
-    for (size_t i = 0; i < std::size(level2); i++) word(0x200 + 2 * uint32_t(i), level2[i]);
+    for (size_t i = 0; i < level2.size(); i++) word(0x200 + 2 * uint32_t(i), level2[i]);
     return rom;
 }
 

@@ -430,6 +430,49 @@ public:
     std::function<const float*(int group)> smoothed_matrix;
     // ---- end of display list, polygon pipeline and quad rasteriser ----
 
+    // ---- Motion smoothing (src/core/video/smoothing_*.cpp, render_smoothed.cpp) ----
+    // Matrix groups of a list: the object matrix in force (identity first,
+    // then one group per opcode 11) and the object addresses drawn under it.
+    struct smooth_group_t {
+        std::array<float, 12> matrix{};
+        std::vector<uint32_t> objects;
+    };
+    struct snapshot_t {
+        std::vector<uint16_t> list;  // 0x8000 words; empty: no snapshot
+        uint64_t fingerprint = 0;
+        int64_t frame = 0;
+        uint32_t scroll = 0;  // tile-RAM word 0x5006 << 16 | word 0x5002
+        std::vector<smooth_group_t> groups;
+        int objects = 0;
+        bool empty() const { return list.empty(); }
+    };
+    struct scroll_entry_t {
+        int64_t frame = -1;
+        uint16_t x = 0, y = 0;
+    };
+
+    void set_smoothing(bool on);
+    void commit_snapshot();
+    // Draws the picture at display time r (emulated frames, on frame_count's scale).
+    void render_smoothed(double r);
+    static void parse_snapshot(snapshot_t& s);
+    void match_snapshots();
+    const float* smoothed_group(int g) const;
+    bool scroll_jumped() const;
+    double fit(int v, int modulus) const;
+
+    snapshot_t previous, current;
+    bool smoothing_draw = false;
+    bool show_previous = false;
+    bool mismatch = false;
+    float blend = 1.0f;
+    int64_t last_mismatch = -1;
+    std::vector<std::array<float, 12>> blended;
+    std::vector<uint8_t> has_blend;
+    int unmatched = 0, jumps = 0, blended_count = 0;
+    std::array<scroll_entry_t, 16> scroll_ring{};
+    // ---- end of motion smoothing ----
+
     // Sizes the memory map reads; shorter regions are padded to them.
     static constexpr size_t maincpu_size = 0x1800000;
     static constexpr size_t copro_tables_size = 0x40000;

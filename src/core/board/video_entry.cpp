@@ -23,5 +23,3 @@ void torvik::write_palette(int index, uint16_t data, uint16_t mask) {
     };
     rgb_palette[index & 0x1FFF] = widen(0) << 16 | widen(5) << 8 | widen(10);
 }
-
-void torvik::take_snapshot() {}

@@ -2,7 +2,6 @@
 // (the display controls and bindings have their own).
 #include "menu_pages.h"
 
-#include "board_video.h"
 #include "host_state.h"
 
 #include <algorithm>
@@ -83,10 +82,10 @@ void toggle_background_filter(host_state& host, int)
 {
     host.config.background_filter = !host.config.background_filter;
     host.settings_dirty = true;
-    board_video::set_background_filter(*host.board, host.config.background_filter);
+    host.board->set_background_filter(host.config.background_filter);
     // The picture under the menu shows the new filter.
     if (host.paused || (host.menu && host.menu->is_open)) {
-        board_video::redraw(*host.board);
+        host.board->redraw();
         host.picture_changed = true;
     }
 }
