@@ -29,6 +29,7 @@ protected:
         host.renderer = SDL_CreateRenderer(host.window, nullptr);
         ASSERT_NE(host.renderer, nullptr) << SDL_GetError();
         host.board = std::make_unique<torvik>(synth::make_regions());
+        host.board->reset();
         host.config = default_settings(4, false);
         host.config.scale = 1;
         host.config.antialiasing = 1;
