@@ -1,6 +1,7 @@
 // Picture and display controls.
 #include "display.h"
 
+#include "game_menu.h"
 #include "host_state.h"
 #include "recompiler_hook.h"
 #include "row_pool.h"
@@ -88,8 +89,8 @@ void apply_render_factor(host_state& host)
     host.board->set_render_factor(render_factor_for(host.config.scale, host.config.antialiasing));
 }
 
-// The menu, once it is built, freezes the picture as pause does.
-bool frozen(const host_state& host) { return host.paused; }
+// The menu freezes the picture as pause does.
+bool frozen(const host_state& host) { return host.paused || (host.menu && host.menu->is_open); }
 
 // Title and texture after a display change; a frozen picture is drawn again.
 void after_display_change(host_state& host)
@@ -206,7 +207,7 @@ void boot_skip(host_state& host)
 
 void reset_game(host_state& host)
 {
-    // (The menu, once it is built, closes here first.)
+    if (host.menu) host.menu->close();
     host.paused = false;
     if (host.renderer) {
         SDL_SetRenderDrawColor(host.renderer, 0, 0, 0, 255);

@@ -5,6 +5,8 @@
 #include "bindings.h"
 #include "display.h"
 #include "frame_timing.h"
+#include "game_menu.h"
+#include "menu_pages.h"
 #include "host_saves.h"
 #include "host_state.h"
 #include "png_writer.h"
@@ -69,6 +71,14 @@ void write_last_picture(host_state& host)
     write_png("build/host_last.png", p, w, h);
 }
 
+bool menu_open(const host_state& host) { return host.menu && host.menu->is_open; }
+
+// Esc and the pad's menu combination: the main page, built afresh.
+void open_menu(host_state& host)
+{
+    if (host.menu && host.menu->available() && !host.menu->is_open) host.menu->open(build_main_page(host));
+}
+
 void window_resized(host_state& host)
 {
     if (picture_shapes[host.shape_index].ratio > 0) return;
@@ -80,7 +90,7 @@ void window_resized(host_state& host)
     host.transition_watch.watch();
     create_picture_texture(host);
     update_window_title(host);
-    if (host.paused) {
+    if (host.paused || menu_open(host)) {
         host.board->redraw();
         host.picture_changed = true;
     }
@@ -90,7 +100,7 @@ void hot_key(host_state& host, int scancode)
 {
     switch (scancode) {
     case SDL_SCANCODE_P: host.paused = !host.paused; break;
-    case SDL_SCANCODE_ESCAPE: break;  // opens the menu once there is one
+    case SDL_SCANCODE_ESCAPE: open_menu(host); break;
     case SDL_SCANCODE_F3: reset_game(host); break;
     case SDL_SCANCODE_F5: set_render_scale(host, host.config.scale % 6 + 1); break;
     case SDL_SCANCODE_F6: set_picture_shape(host, (host.shape_index + 1) % 5); break;
@@ -110,12 +120,19 @@ void poll_events(host_state& host)
 {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
-        // (The menu sees each event first once it is built.)
+        if (e.type == SDL_EVENT_QUIT) {
+            host.running = false;
+            continue;
+        }
+        if (host.menu && host.menu->handle_event(e)) continue;
         switch (e.type) {
-        case SDL_EVENT_QUIT: host.running = false; break;
         case SDL_EVENT_GAMEPAD_ADDED:
         case SDL_EVENT_GAMEPAD_REMOVED: assign_pads(host); break;
         case SDL_EVENT_WINDOW_PIXEL_SIZE_CHANGED: window_resized(host); break;
+        case SDL_EVENT_WINDOW_ENTER_FULLSCREEN:
+        case SDL_EVENT_WINDOW_LEAVE_FULLSCREEN:
+            if (host.menu) host.menu->refresh();
+            break;
         case SDL_EVENT_KEY_DOWN:
             if (!e.key.repeat) hot_key(host, e.key.scancode);
             break;
@@ -167,6 +184,30 @@ void build_inputs(host_state& host, frame_actions_t& acts)
         acts.menu = acts.menu || menu;
     }
     for (int i = 0; i < 3; i++) host.board->inputs[i] = uint8_t(~bytes[i]);
+}
+
+// While the menu is open the game stands still and is silent. The state is
+// compared with the last pass's, so a menu opened by a pad during the frames
+// pauses the sound too. Closing writes what the rows changed, and buttons
+// still down from the menu start nothing.
+void menu_transition(host_state& host, const loop_options_t& opt, bool& was_open)
+{
+    const bool open = menu_open(host);
+    if (open == was_open) return;
+    was_open = open;
+    if (host.audio_stream) {
+        if (open) SDL_PauseAudioStreamDevice(host.audio_stream);
+        else SDL_ResumeAudioStreamDevice(host.audio_stream);
+    }
+    if (open) return;
+    if (host.settings_dirty && opt.quit_after < 0) {
+        save_changed_settings(host);
+        host.settings_dirty = false;
+    }
+    for (pad_state_t& st : host.pad_states) {
+        st = pad_state_t{};
+        st.view_held = st.view_used = st.start_prev = true;
+    }
 }
 
 void perf_report(host_state& host, perf_t& perf, int passes, uint64_t now)
@@ -241,6 +282,7 @@ void run_frame_loop(host_state& host, loop_options_t& opt)
     int perf_passes = 0;
     uint64_t last_present = 0, last_between = 0, hidden_slot = SDL_GetTicksNS();
     save_watch_t save_watch;
+    bool menu_was_open = menu_open(host);
 
     while (host.running) {
         if (opt.quit_after >= 0) {
@@ -263,6 +305,7 @@ void run_frame_loop(host_state& host, loop_options_t& opt)
         }
         passes_run++;
         poll_events(host);
+        menu_transition(host, opt, menu_was_open);
 
         bool frames_ran = false;
         const bool tab = [] {
@@ -270,7 +313,7 @@ void run_frame_loop(host_state& host, loop_options_t& opt)
             const bool* k = SDL_GetKeyboardState(&n);
             return SDL_SCANCODE_TAB < n && k[SDL_SCANCODE_TAB];
         }();
-        if (!host.paused) {
+        if (!host.paused && !menu_open(host)) {
             const uint64_t t0 = SDL_GetTicksNS();
             int count;
             if (tab) count = 8;
@@ -281,7 +324,8 @@ void run_frame_loop(host_state& host, loop_options_t& opt)
                 build_inputs(host, acts);
                 if (acts.scale) set_render_scale(host, host.config.scale % 4 + 1);
                 if (acts.shape) set_picture_shape(host, (host.shape_index + 1) % 5);
-                // acts.menu opens the menu once there is one.
+                if (acts.menu) open_menu(host);
+                if (menu_open(host)) break;
                 board.run_frame();
                 frames_ran = true;
                 if (board.smoothing && host.transition_watch.held)
@@ -331,10 +375,11 @@ void run_frame_loop(host_state& host, loop_options_t& opt)
             const uint32_t* p = get_picture(host, &w, &h);
             SDL_UpdateTexture(host.picture_texture, nullptr, p, w * 4);
         }
-        host.picture_changed = host.paused;
+        host.picture_changed = host.paused || menu_open(host);
         SDL_SetRenderDrawColor(host.renderer, 0, 0, 0, 255);
         SDL_RenderClear(host.renderer);
         if (host.picture_texture) SDL_RenderTexture(host.renderer, host.picture_texture, nullptr, nullptr);
+        if (host.menu) host.menu->render();
         if (opt.quit_after >= 0 && pass == opt.quit_after) dump_window(host, "build/host_window.png");
         SDL_RenderPresent(host.renderer);
 

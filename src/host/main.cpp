@@ -8,6 +8,7 @@
 #include "file_dialog.h"
 #include "frame_loop.h"
 #include "frame_timing.h"
+#include "game_menu.h"
 #include "host_saves.h"
 #include "host_state.h"
 #include "recompiler_hook.h"
@@ -185,7 +186,10 @@ int SDL_main(int argc, char* argv[])
     host.pad_states[0] = host.pad_states[1] = pad_state_t{};
     assign_pads(host);
     host.perf_title = host.config.frame_timings || std::getenv("QN_PERF") != nullptr;
-    // The in-game menu is not part of this build yet: the game runs without it.
+    auto menu = std::make_unique<game_menu>();
+    host.menu = menu.get();
+    if (!menu->start_ui(host.window, host.renderer, find_assets_dir()))
+        std::fprintf(stderr, "menu: couldn't load assets/ui (the game runs without it)\n");
     loop_options_t opt;
     opt.clock_anchor = SDL_GetTicksNS();
     const char* quit_after = std::getenv("QN_QUIT_AFTER");
@@ -200,6 +204,9 @@ int SDL_main(int argc, char* argv[])
         write_save_images(host);
         if (host.settings_dirty) save_changed_settings(host);
     }
+    // The menu's textures belong to the renderer: it goes while the renderer is there.
+    host.menu = nullptr;
+    menu.reset();
     SDL_Quit();
     host.picture_texture = nullptr;
     host.renderer = nullptr;

@@ -28,7 +28,7 @@ namespace {
 // Starts the program in folder with the given extra environment; stderr goes
 // to folder/stderr.txt (so it is not a terminal).
 pid_t start_program(const std::string& folder, const std::vector<std::string>& env_extra,
-                    const std::vector<std::string>& args)
+                    const std::vector<std::string>& args, const std::string& program = QUORREN_PATH)
 {
     std::vector<std::string> env;
     for (char** e = environ; *e; e++) {
@@ -47,13 +47,13 @@ pid_t start_program(const std::string& folder, const std::vector<std::string>& e
     if (chdir(folder.c_str()) != 0) _exit(120);
     const int err = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (err < 0 || dup2(err, 2) < 0) _exit(121);
-    std::vector<char*> argv{const_cast<char*>(QUORREN_PATH)};
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
-    execve(QUORREN_PATH, argv.data(), envp.data());
+    execve(program.c_str(), argv.data(), envp.data());
     _exit(122);
 }
 
@@ -146,11 +146,15 @@ TEST_F(e2e_headless, synthetic_set_runs_on_the_recompiler)
 TEST_F(e2e_headless, zip_set_in_the_data_folder_starts_without_a_dialogue)
 {
     fs::create_directories(folder + "/data/roms");
-    fs::create_directories(folder + "/assets");
+    // A copy of the program with an assets folder of its own beside it (the
+    // menu document marks the folder), holding the set's member list.
+    fs::create_directories(folder + "/assets/ui");
+    fs::copy_file(std::string(QN_ASSETS_DIR) + "/ui/menu.rml", folder + "/assets/ui/menu.rml");
+    fs::copy_file(QUORREN_PATH, folder + "/quorren");
     ASSERT_TRUE(synth::write_zip_set(synth::make_regions(), folder + "/data/roms/qn.zip",
                                      folder + "/assets/qn_members.txt"));
     const pid_t pid = start_program(folder, {"QN_HIDDEN=1", "QN_QUIT_AFTER=60", "QN_DATA=" + folder + "/data"},
-                                    {"--interp", "--arcade", "--scale", "1"});
+                                    {"--interp", "--arcade", "--scale", "1"}, folder + "/quorren");
     ASSERT_EQ(wait_exit_code(pid), 0) << log();
     EXPECT_TRUE(fs::exists(folder + "/data/log.txt"));
     picture_t last;

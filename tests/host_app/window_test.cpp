@@ -2,86 +2,20 @@
 // automation tools reaches the game, whose echo shows in the window dump; F5
 // changes the scale and a quit then writes settings.ini.
 #include "png_read.h"
-#include "synth_program.h"
-
-#include <gtest/gtest.h>
+#include "x_window_run.h"
 
 #include <chrono>
 #include <csignal>
-#include <cstdlib>
-#include <filesystem>
-#include <fcntl.h>
 #include <fstream>
-#include <string>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
-#include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-int run_tool(const std::vector<std::string>& args)
-{
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        std::vector<char*> argv;
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-class e2e_window : public ::testing::Test {
+class e2e_window : public x_window_run {
 protected:
-    void SetUp() override
-    {
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-        folder = fs::temp_directory_path().string() + "/qn_window_" + std::to_string(getpid());
-        fs::remove_all(folder);
-        fs::create_directories(folder + "/build");
-        ASSERT_TRUE(synth::write_loose_files(synth::make_regions(), folder + "/set"));
-    }
-    void TearDown() override
-    {
-        if (!HasFailure()) fs::remove_all(folder);
-    }
-
-    pid_t start(const std::vector<std::string>& env)
-    {
-        const pid_t pid = fork();
-        if (pid != 0) return pid;
-        if (chdir(folder.c_str()) != 0) _exit(120);
-        const int err = open("stderr.txt", O_WRONLY | O_CREAT | O_APPEND, 0644);
-        dup2(err, 2);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        unsetenv("QN_HIDDEN");
-        for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
-        execl(QUORREN_PATH, QUORREN_PATH, "--interp", "--arcade", "--scale", "1", "--window", "set",
-              static_cast<char*>(nullptr));
-        _exit(122);
-    }
-
-    // Focuses the program's window; false when it never appeared.
-    bool focus_window()
-    {
-        return run_tool({"timeout", "20", "xdotool", "search", "--sync", "--name", "^Quorren", "windowfocus",
-                         "--sync"}) == 0;
-    }
-
-    static int wait_exit(pid_t pid)
-    {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
+    e2e_window() : x_window_run("qn_window") {}
 
     // One run that ends by itself after a number of passes, with a key held
     // from as soon as the window shows (none: "").
@@ -97,8 +31,6 @@ protected:
         EXPECT_TRUE(decode_png(folder + "/build/host_window.png", p));
         return p;
     }
-
-    std::string folder;
 };
 
 }  // namespace

@@ -1,0 +1,122 @@
+// The program with its menu in a real X window (run under xvfb-run): menu keys
+// injected through QN_MENU_KEYS show the menu over the picture in the window
+// dump; keys typed with the automation tools open and close it, closing lets
+// the game run on, and settings.ini appears only after a row changed a setting.
+#include "png_read.h"
+#include "x_window_run.h"
+
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void pause_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// Typed keys, each given time to reach the program.
+void type_keys(const std::vector<std::string>& keys)
+{
+    for (const std::string& k : keys) {
+        run_tool({"xdotool", "key", k});
+        pause_ms(350);
+    }
+}
+
+class menu_window : public x_window_run {
+protected:
+    menu_window() : x_window_run("qn_menu_window") {}
+
+    // The window dump of a run that ends by itself after 80 passes.
+    picture_t dump(const std::string& menu_keys)
+    {
+        fs::remove(folder + "/build/host_window.png");
+        std::vector<std::string> env = {"QN_QUIT_AFTER=80"};
+        if (!menu_keys.empty()) env.push_back("QN_MENU_KEYS=" + menu_keys);
+        const pid_t pid = start(env);
+        EXPECT_TRUE(focus_window());
+        EXPECT_EQ(wait_exit(pid), 0);
+        picture_t p;
+        EXPECT_TRUE(decode_png(folder + "/build/host_window.png", p));
+        return p;
+    }
+
+    std::string read_file(const std::string& path)
+    {
+        std::ifstream in(path);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+};
+
+// Close to the selected row's colour in the menu document.
+bool highlight(uint32_t rgb)
+{
+    const int r = int(rgb >> 16), g = int(rgb >> 8 & 0xFF), b = int(rgb & 0xFF);
+    return std::abs(r - 0xE0) < 12 && std::abs(g - 0xA8) < 12 && std::abs(b - 0x3C) < 12;
+}
+
+}  // namespace
+
+TEST_F(menu_window, menu_keys_show_the_menu_over_the_picture)
+{
+    const picture_t plain = dump("");
+    const picture_t with_menu = dump("esc,down");  // open, then select Display
+    ASSERT_GT(plain.width, 0);
+    ASSERT_EQ(plain.width, with_menu.width);
+    ASSERT_EQ(plain.height, with_menu.height);
+    EXPECT_EQ(read_file(folder + "/stderr.txt").find("menu: couldn't load"), std::string::npos);
+
+    // The panel sits in the middle third; the picture around it is untouched.
+    int changed_inside = 0, changed_outside = 0, highlighted = 0;
+    for (int y = 0; y < plain.height; y++)
+        for (int x = 0; x < plain.width; x++) {
+            const bool inside = x > plain.width / 5 && x < plain.width * 4 / 5;
+            const bool differs = plain.at(x, y) != with_menu.at(x, y);
+            if (differs) (inside ? changed_inside : changed_outside)++;
+            if (inside && highlight(with_menu.at(x, y))) highlighted++;
+        }
+    EXPECT_GT(changed_inside, plain.width * plain.height / 5);
+    EXPECT_EQ(changed_outside, 0);
+    // One selected row, a row's height high and the panel's width wide.
+    EXPECT_GT(highlighted, plain.width * plain.height / 100);
+    // The second row is the selected one: the highlight lies below the panel's top quarter.
+    int first_highlight_row = -1;
+    for (int y = 0; y < plain.height && first_highlight_row < 0; y++)
+        if (highlight(with_menu.at(plain.width / 2, y))) first_highlight_row = y;
+    EXPECT_GT(first_highlight_row, plain.height / 4);
+    // Kept where a person can look at it.
+    fs::copy_file(folder + "/build/host_window.png", fs::temp_directory_path() / "qn_menu_window_dump.png",
+                  fs::copy_options::overwrite_existing);
+}
+
+TEST_F(menu_window, closing_resumes_the_game_and_saves_only_a_change)
+{
+    const pid_t pid = start({});
+    ASSERT_TRUE(focus_window());
+    pause_ms(800);
+    const std::string ini = folder + "/set/settings.ini";
+
+    type_keys({"Escape", "Down", "Escape"});  // open, look, close
+    EXPECT_FALSE(fs::exists(ini));
+
+    // Sound, Volume one step down, then back out to the game.
+    type_keys({"Escape", "Down", "Down", "Return", "Left", "Escape", "Escape"});
+    ASSERT_TRUE(fs::exists(ini));
+    EXPECT_NE(read_file(ini).find("volume = 90\n"), std::string::npos);
+
+    // The game runs again: a held key reaches its echo between two screenshots.
+    type_keys({"F12"});
+    run_tool({"xdotool", "keydown", "Right"});
+    pause_ms(500);
+    type_keys({"F12"});
+    run_tool({"xdotool", "keyup", "Right"});
+    kill(pid, SIGTERM);
+    EXPECT_EQ(wait_exit(pid), 0);
+    picture_t before, after;
+    ASSERT_TRUE(decode_png(folder + "/set/Screenshots/qn_0001.png", before));
+    ASSERT_TRUE(decode_png(folder + "/set/Screenshots/qn_0002.png", after));
+    ASSERT_EQ(before.rgb.size(), after.rgb.size());
+    EXPECT_NE(before.rgb, after.rgb);
+}
