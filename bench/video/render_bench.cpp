@@ -7,7 +7,7 @@
 // (render_smoothed) is timed at factors 4 and 8 with 64 moving objects over
 // the same tiles, as shares of the frame and of the 120, 144 and 240 Hz
 // display periods it has to fit in.
-#include "../../tests/smoothing/smooth_scene.h"
+#include "smooth_scene.h"
 #include "row_pool.h"
 #include "torvik.h"
 
