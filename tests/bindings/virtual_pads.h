@@ -4,6 +4,7 @@
 // would, shown to the program at the next event poll.
 #include "bindings.h"
 #include "host_state.h"
+#include "virtual_gamepad.h"
 
 #include <gtest/gtest.h>
 
@@ -44,16 +45,8 @@ protected:
     // The vendor and product make the GUID: equal pairs give pads of one model.
     virtual_pad attach(Uint16 vendor, Uint16 product, const char* name)
     {
-        SDL_VirtualJoystickDesc desc{};
-        desc.type = SDL_JOYSTICK_TYPE_GAMEPAD;
-        desc.vendor_id = vendor;
-        desc.product_id = product;
-        desc.naxes = SDL_GAMEPAD_AXIS_COUNT;
-        desc.nbuttons = 15;
-        desc.name = name;
         virtual_pad p;
-        p.id = SDL_AttachVirtualJoystick(&desc);
-        EXPECT_NE(p.id, 0u) << SDL_GetError();
+        p.id = attach_virtual_gamepad(vendor, product, name);
         p.stick = SDL_OpenJoystick(p.id);
         EXPECT_NE(p.stick, nullptr) << SDL_GetError();
         attached.push_back(p);

@@ -1,5 +1,6 @@
 // Gamepads through SDL2's virtual joysticks.
 #include "SDL3/SDL.h"
+#include "virtual_gamepad.h"
 
 #include <gtest/gtest.h>
 
@@ -21,16 +22,7 @@ protected:
 
     static SDL_JoystickID attach(Uint16 vendor, Uint16 product, const char* name)
     {
-        SDL_VirtualJoystickDesc desc{};
-        desc.type = SDL_JOYSTICK_TYPE_GAMEPAD;
-        desc.vendor_id = vendor;
-        desc.product_id = product;
-        desc.naxes = SDL_GAMEPAD_AXIS_COUNT;
-        desc.nbuttons = 15;
-        desc.name = name;
-        const SDL_JoystickID id = SDL_AttachVirtualJoystick(&desc);
-        EXPECT_NE(id, 0u) << SDL_GetError();
-        return id;
+        return attach_virtual_gamepad(vendor, product, name);
     }
 
     static std::vector<SDL_JoystickID> connected()
