@@ -69,7 +69,7 @@ void BM_draw_quads(benchmark::State& state) {
     std::unique_ptr<row_pool> pool;
     if (workers >= 0) {
         pool = std::make_unique<row_pool>(workers);
-        b->raster_pool = pool.get();
+        row_pool::route(pool.get());
     }
     const rectangle clip = whole(dst);
     for (auto _ : state) {
@@ -78,7 +78,7 @@ void BM_draw_quads(benchmark::State& state) {
         clear_tags(dst);
         state.ResumeTiming();
     }
-    b->raster_pool = nullptr;
+    row_pool::route(nullptr);
     state.counters["frame_share"] = frame_share();
     state.counters["threads"] = workers >= 0 ? workers + 1 : row_pool::worker_count() + 1;
 }

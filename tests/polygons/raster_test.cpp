@@ -23,7 +23,7 @@ struct raster : ::testing::Test {
         sw.serial_polys = sw.no_shadow_depth = false;
         sw.pick = nullptr;
         sw.pick_x = sw.pick_y = sw.pick_frame = -1;
-        board->raster_pool = nullptr;
+        row_pool::route(nullptr);
     }
     size_t count_not(uint32_t value) const {
         size_t n = 0;
@@ -274,9 +274,9 @@ TEST_F(raster, parallel_equals_serial_bit_for_bit) {
         polygon_switch_state().serial_polys = false;
         for (int workers : {1, 3, 7}) {
             row_pool pool(workers);
-            board->raster_pool = &pool;
+            row_pool::route(&pool);
             const auto parallel = batch(seed);
-            board->raster_pool = nullptr;
+            row_pool::route(nullptr);
             EXPECT_EQ(std::get<1>(parallel), std::get<1>(serial)) << workers;
             EXPECT_EQ(std::get<2>(parallel), std::get<2>(serial)) << workers;
             ASSERT_TRUE(std::get<0>(parallel) == std::get<0>(serial)) << "trial " << trial << " workers " << workers;

@@ -421,7 +421,6 @@ public:
     size_t picture_points = 0;
     bool pool_full = false;  // a pool ran out: the rest of the picture is dropped
     float carried_depth = 0;
-    row_pool* raster_pool = nullptr;  // null: the process-wide pool
     // Motion-smoothing hooks: a snapshot's list (0x8000 words) to draw instead
     // of the live one, the group counter, and the smoothed matrix of a group
     // (or null).

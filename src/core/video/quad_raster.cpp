@@ -102,8 +102,7 @@ struct row_bins {
                 hi[size_t(i)] = std::min(r1, rows - 1);
             }
         };
-        if (board.raster_pool) board.raster_pool->run_job(n, job);
-        else row_pool::run(n, job);
+        row_pool::run(n, job);
 
         // A line is walked whole in every band it reaches. Many long lines
         // would cost more than the bands save: then each slice is one band.
@@ -203,8 +202,7 @@ void torvik::draw_quads(bitmap_rgb32& dst, const rectangle& clip) {
             std::lock_guard<std::mutex> lock(merge);
             merge_touched(done);
         };
-        if (raster_pool) raster_pool->run_job(rows, job);
-        else row_pool::run(rows, job);
+        row_pool::run(rows, job);
         serial_count = 0;
     }
 
