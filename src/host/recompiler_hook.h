@@ -5,8 +5,7 @@
 struct host_state;
 
 // Start-up: compiles the program ROM and runs the board on it; on failure the
-// host runs the interpreter (interp set) after a warning. In a build without
-// the recompiler the interpreter is used without a word.
+// host runs the interpreter (interp set) after a warning.
 void start_recompiler(host_state& host, const std::string& assets_dir);
 
 // After every board reset, unless the interpreter runs the game.
