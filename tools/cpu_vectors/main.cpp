@@ -16,13 +16,8 @@ struct cpu_entry {
 };
 
 const cpu_entry cpus[] = {
-#ifdef QN_VECTORS_Z80
     {"z80", run_z80_file},
-#endif
-#ifdef QN_VECTORS_M68000
     {"m68000", run_m68000_file},
-#endif
-    {nullptr, nullptr},
 };
 
 }  // namespace
@@ -34,7 +29,7 @@ int main(int argc, char** argv) {
     }
     const cpu_entry* cpu = nullptr;
     for (const auto& c : cpus)
-        if (c.name && std::strcmp(c.name, argv[1]) == 0) cpu = &c;
+        if (std::strcmp(c.name, argv[1]) == 0) cpu = &c;
     if (!cpu) {
         std::fprintf(stderr, "cpu_vectors: unknown processor '%s'\n", argv[1]);
         return 2;
