@@ -219,7 +219,7 @@ public:
     static constexpr uint16_t eeprom_header[2] = {0x514E, 0x5345};
 
     // ---- Renderer: composition, render factor, margins, tile layers ----
-    // Replacement art records; the art itself arrives with the art loader.
+    // Replacement art records, filled by the art loader.
     struct sky_art {
         std::string name;
         int tile_rows = 0;
@@ -253,8 +253,8 @@ public:
     void draw_tiles(bitmap_rgb32& dst, const rectangle& clip, int layer, int flags);
     uint32_t backdrop_fingerprint() const;
 
-    // Entry points of the later renderer pieces (pending_entries.cpp until
-    // the polygon renderer, the art and motion smoothing arrive).
+    // Entry points of the display list, the viewport and the replacement art
+    // that composition calls.
     void draw_display_list(bitmap_rgb32& dst, const rectangle& clip, int pass);
     void refit_viewport();  // the view follows a new factor and margin
     void load_sky_table();

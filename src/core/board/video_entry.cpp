@@ -1,6 +1,6 @@
 // The board's registers that belong to the renderer: the display-list
-// control registers and the palette. The list interpreter and snapshots join
-// these entry points with the renderer; composition is in src/core/video.
+// control registers and the palette. The rest of the renderer is in
+// src/core/video.
 #include "torvik.h"
 
 uint16_t torvik::read_list_control(int reg) const {
