@@ -191,7 +191,7 @@ TEST(fm_envelope, ssg_eg_shapes) {
 
 TEST(fm_lfo, tremolo_depth_and_vibrato_spread) {
     // AMS 3 swings the level by 11.8 dB (a factor of 3.9); LFO speed 7 has a
-    // 640-sample period.
+    // 768-sample period.
     fm_rig rig;
     rig.patch(0, 7, {0, 127, 127, 127});
     rig.op_write(0, 0, 0x60, 0x80);

@@ -63,27 +63,32 @@ void ym2612::advance_lfo() {
 }
 
 void ym2612::advance_phase(operator_t& op, const channel_t& ch, uint16_t fnum, uint8_t block) {
-    // F-number with one extra bit of precision, moved by the vibrato.
-    int32_t f = int32_t(fnum) << 1;
-    if (ch.pms != 0) {
-        const uint32_t pm = m_lfo_step >> 2; // 32 steps: up, down, and the same negated
-        uint32_t level = pm & 7;
-        if (pm & 8)
-            level = 7 - level;
-        const int32_t delta = int32_t((uint32_t(f) * opn2::pm_depth[ch.pms] * level) >> 16);
-        f += (pm & 16) ? -delta : delta;
-    }
-    uint32_t inc = (uint32_t(f) << block) >> 2;
-
+    uint32_t inc = (uint32_t(fnum) << block) >> 1;
     const uint32_t kc = key_code(fnum, block);
     const uint32_t dt = opn2::detune_table[op.detune & 3][kc];
     inc = ((op.detune & 4) ? inc - dt : inc + dt) & 0x1FFFF;
     inc = op.multiple == 0 ? inc >> 1 : inc * op.multiple;
-    op.phase = (op.phase + inc) & 0xFFFFF;
+
+    uint32_t step = inc << phase_fraction_bits;
+    if (ch.pms != 0) {
+        // 32 positions: up to level 7, back, and the same below. The whole step
+        // is scaled, keeping the fraction, so even the smallest depth is heard
+        // in full at any pitch.
+        const uint32_t pm = m_lfo_step >> 2;
+        int32_t level = int32_t(pm & 7);
+        if (pm & 8)
+            level = 7 - level;
+        if (pm & 16)
+            level = -level;
+        const uint64_t ratio = opn2::pm_ratio[ch.pms][size_t(level + 7)];
+        constexpr uint32_t shift = 28 - phase_fraction_bits;
+        step = uint32_t((uint64_t(inc) * ratio + (1u << (shift - 1))) >> shift);
+    }
+    op.phase += step; // the step wraps as the phase does
 }
 
 int32_t ym2612::operator_output(const operator_t& op, const channel_t& ch, int32_t modulation) const {
-    const uint32_t phase = uint32_t(int32_t(op.phase >> 10) + modulation) & 0x3FF;
+    const uint32_t phase = uint32_t(int32_t(op.phase >> (10 + phase_fraction_bits)) + modulation) & 0x3FF;
     uint32_t index = phase & 0xFF;
     if (phase & 0x100)
         index = 0xFF - index; // second quarter runs the table backwards

@@ -53,15 +53,19 @@ uint32_t envelope_increment(uint32_t rate, uint32_t cycle) {
     return uint32_t(fast[rate & 3][cycle]) << ((rate >> 2) - 12);
 }
 
-const uint8_t lfo_samples_per_step[8] = {108, 77, 71, 67, 62, 44, 8, 5};
+// 128 steps a period: 55,555 / (128 * N) gives 3.98, 5.56, 6.02, 6.37, 6.88,
+// 9.63, 48.1 and 72.2 Hz.
+const uint8_t lfo_samples_per_step[8] = {109, 78, 72, 68, 63, 45, 9, 6};
 
-// Full vibrato depths in cents: 0, 3.4, 6.7, 10, 14, 20, 40, 80.
-const std::array<uint32_t, 8> pm_depth = [] {
+// Full vibrato depths in cents: 0, 3.4, 6.7, 10, 14, 20, 40, 80. Each level
+// is an equal share of them, so the pitch moves as far down as up.
+const std::array<std::array<uint32_t, 15>, 8> pm_ratio = [] {
     static const double cents[8] = {0, 3.4, 6.7, 10, 14, 20, 40, 80};
-    std::array<uint32_t, 8> d{};
-    for (int i = 0; i < 8; i++)
-        d[i] = uint32_t(std::lround((std::exp2(cents[i] / 1200.0) - 1.0) / 7.0 * 65536.0));
-    return d;
+    std::array<std::array<uint32_t, 15>, 8> r{};
+    for (int pms = 0; pms < 8; pms++)
+        for (int level = -7; level <= 7; level++)
+            r[pms][level + 7] = uint32_t(std::lround(std::exp2(cents[pms] * level / (7 * 1200.0)) * (1 << 28)));
+    return r;
 }();
 
 } // namespace ymfm::opn2

@@ -34,8 +34,8 @@ uint32_t envelope_increment(uint32_t rate, uint32_t cycle);
 // Samples per step of the 128-step LFO, per frequency setting 0-7.
 extern const uint8_t lfo_samples_per_step[8];
 
-// Vibrato depth per PMS setting as a 16.16 fraction of the F-number per LFO
-// step of the quarter wave (7 steps reach the full depth).
-extern const std::array<uint32_t, 8> pm_depth;
+// Vibrato as a factor on the phase step in units of 2^-28, per PMS setting
+// and level -7..7 (index level + 7); level 7 is the full depth.
+extern const std::array<std::array<uint32_t, 15>, 8> pm_ratio;
 
 } // namespace ymfm::opn2

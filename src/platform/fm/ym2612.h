@@ -28,6 +28,8 @@ public:
     static constexpr uint32_t channel_count = 6;
     static constexpr uint32_t operator_count = 4;
     static constexpr uint32_t default_prescale = 6;
+    // Bits below the 20-bit phase, so a vibrato's small steps add up.
+    static constexpr uint32_t phase_fraction_bits = 12;
 
     explicit ym2612(ymfm_interface& intf);
     ym2612(const ym2612&) = delete;
@@ -73,7 +75,7 @@ public:
         uint8_t ssg_eg = 0;
         bool am_enable = false;
         // state
-        uint32_t phase = 0;        // 20 bits, the top 10 index the sine
+        uint32_t phase = 0; // 20 bits and a fraction (see phase_fraction_bits); the top 10 index the sine
         uint16_t attenuation = 0x3FF;
         eg_state state = eg_state::release;
         bool key = false;       // keyed by register 0x28
