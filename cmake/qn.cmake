@@ -12,13 +12,16 @@ endif()
 
 # Adds every immediate child folder of the current source folder that has a
 # CMakeLists.txt, in name order, so subsystems plug in without a shared list.
+# qn_add_children(SKIP a b) leaves out the named folders.
 function(qn_add_children)
+  cmake_parse_arguments(A "" "" "SKIP" ${ARGN})
   file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
        ${CMAKE_CURRENT_SOURCE_DIR}/*)
   list(SORT children)
   foreach(child IN LISTS children)
     if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child}
-       AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
+       AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt
+       AND NOT child IN_LIST A_SKIP)
       add_subdirectory(${child})
     endif()
   endforeach()
@@ -26,7 +29,8 @@ endfunction()
 
 # qn_test(NAME name SOURCES ... LIBS ... [LABELS ...] [ARGS ...])
 # One GoogleTest binary registered as one CTest test of the same name.
-# Tests without a label are unit tests; label slow or windowed ones.
+# Tests without a label are unit tests; label slow or windowed ones. The
+# target qn_unit_tests builds every unit test and nothing else.
 function(qn_test)
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;LABELS;ARGS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
@@ -38,6 +42,7 @@ function(qn_test)
     set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}")
   else()
     set_tests_properties(${T_NAME} PROPERTIES LABELS unit)
+    add_dependencies(qn_unit_tests ${T_NAME})
   endif()
 endfunction()
 
@@ -49,7 +54,7 @@ function(qn_window_test)
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
   find_program(XVFB_RUN xvfb-run)
   add_executable(${T_NAME} ${T_SOURCES})
-  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} qn_program_support GTest::gtest GTest::gtest_main)
   target_compile_definitions(${T_NAME} PRIVATE QUORREN_PATH="$<TARGET_FILE:quorren>")
   add_dependencies(${T_NAME} quorren)
   if(XVFB_RUN)
@@ -66,6 +71,39 @@ function(qn_bench)
   cmake_parse_arguments(B "" "NAME" "SOURCES;LIBS" ${ARGN})
   add_executable(${B_NAME} ${B_SOURCES})
   target_link_libraries(${B_NAME} PRIVATE ${B_LIBS} benchmark::benchmark Threads::Threads)
+endfunction()
+
+# A link to a qn_ library that this configuration does not define only shows
+# at link time, as a missing -lqn_...: found here, at configure time, so a
+# build without the tests or the benchmarks is checked cheaply.
+function(qn_check_links)
+  set(dirs ${PROJECT_SOURCE_DIR})
+  set(missing "")
+  while(dirs)
+    list(POP_FRONT dirs dir)
+    get_property(subs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND dirs ${subs})
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(t IN LISTS targets)
+      foreach(prop LINK_LIBRARIES INTERFACE_LINK_LIBRARIES MANUALLY_ADDED_DEPENDENCIES)
+        get_target_property(libs ${t} ${prop})
+        if(NOT libs)
+          continue()
+        endif()
+        string(REGEX REPLACE "[$<>:,]" ";" names "${libs}")
+        foreach(n IN LISTS names)
+          if(n MATCHES "^qn_[A-Za-z0-9_]+$" AND NOT TARGET ${n})
+            list(APPEND missing "${t} -> ${n}")
+          endif()
+        endforeach()
+      endforeach()
+    endforeach()
+  endwhile()
+  if(missing)
+    list(REMOVE_DUPLICATES missing)
+    list(JOIN missing "\n  " text)
+    message(FATAL_ERROR "links to libraries this configuration does not build:\n  ${text}")
+  endif()
 endfunction()
 
 find_package(Threads REQUIRED)

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Sets up, builds and starts the program; arguments go to the program.
+# Sets up, builds the program and the synthetic-set tool, and starts the
+# program; arguments go to the program. The tests and benchmarks are left to
+# tools/test.sh, which builds them in the same folder with the same options.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 bash tools/setup.sh
 build=${QN_BUILD_DIR:-build/release}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
-cmake --build "$build" -j "$(nproc)"
+cmake --build "$build" -j "$(nproc)" --target quorren synth_romset
 if [ ! -x "$build/quorren" ]; then
   echo "run: the build did not produce $build/quorren." >&2
   exit 1

@@ -2,67 +2,22 @@
 // QN_QUIT_AFTER, on the synthetic set's loose files; a normal end by a quit
 // signal; and a start with no ROM set at all.
 #include "png_read.h"
+#include "program_run.h"
 #include "synth_program.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <fcntl.h>
+#include <memory>
 #include <string>
-#include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Starts the program in folder with the given extra environment; stderr goes
-// to folder/stderr.txt (so it is not a terminal).
-pid_t start_program(const std::string& folder, const std::vector<std::string>& env_extra,
-                    const std::vector<std::string>& args, const std::string& program = QUORREN_PATH)
-{
-    std::vector<std::string> env;
-    for (char** e = environ; *e; e++) {
-        const std::string v = *e;
-        if (v.rfind("DISPLAY=", 0) == 0 || v.rfind("WAYLAND_DISPLAY=", 0) == 0 || v.rfind("QN_", 0) == 0 ||
-            v.rfind("SDL_", 0) == 0 || v.rfind("PATH=", 0) == 0)
-            continue;
-        env.push_back(v);
-    }
-    env.push_back("PATH=");  // no file picker
-    env.push_back("SDL_VIDEODRIVER=dummy");
-    env.push_back("SDL_AUDIODRIVER=dummy");
-    env.insert(env.end(), env_extra.begin(), env_extra.end());
-    const pid_t pid = fork();
-    if (pid != 0) return pid;
-    if (chdir(folder.c_str()) != 0) _exit(120);
-    const int err = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (err < 0 || dup2(err, 2) < 0) _exit(121);
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    execve(program.c_str(), argv.data(), envp.data());
-    _exit(122);
-}
-
-int wait_exit_code(pid_t pid)
-{
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
 
 class e2e_headless : public ::testing::Test {
 protected:
@@ -75,23 +30,31 @@ protected:
     }
     void TearDown() override
     {
+        proc.reset();
         if (!HasFailure()) fs::remove_all(folder);
     }
     void write_set()
     {
         ASSERT_TRUE(synth::write_loose_files(synth::make_regions(), folder + "/set"));
     }
-    std::string log() const
+    // Starts the program in folder on SDL's dummy drivers, with no display, no
+    // file picker on the PATH and none of the caller's QN_ or SDL_ settings;
+    // stderr goes to folder/stderr.txt (so it is not a terminal).
+    program_run& start(const std::vector<std::string>& env, const std::vector<std::string>& args,
+                       const std::string& program = QUORREN_PATH)
     {
-        std::string text, line;
-        FILE* f = std::fopen((folder + "/stderr.txt").c_str(), "r");
-        if (!f) return text;
-        char buf[512];
-        while (std::fgets(buf, sizeof buf, f)) text += buf;
-        std::fclose(f);
-        return text;
+        program_launch_t l;
+        l.program = program;
+        l.args = args;
+        l.folder = folder;
+        l.env_drop = {"DISPLAY=", "WAYLAND_DISPLAY=", "QN_", "SDL_", "PATH="};
+        l.env = {"PATH=", "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
+        l.env.insert(l.env.end(), env.begin(), env.end());
+        proc = std::make_unique<program_run>(l);
+        return *proc;
     }
     std::string folder;
+    std::unique_ptr<program_run> proc;
 };
 
 }  // namespace
@@ -99,9 +62,9 @@ protected:
 TEST_F(e2e_headless, synthetic_set_runs_and_dumps_its_pictures)
 {
     write_set();
-    const pid_t pid = start_program(folder, {"QN_HIDDEN=1", "QN_QUIT_AFTER=120"},
+    program_run& run = start({"QN_HIDDEN=1", "QN_QUIT_AFTER=120"},
                                     {"--interp", "--arcade", "--scale", "1", "set"});
-    ASSERT_EQ(wait_exit_code(pid), 0) << log();
+    ASSERT_TRUE(run.exits_with(0));
 
     picture_t last, window;
     ASSERT_TRUE(decode_png(folder + "/build/host_last.png", last));
@@ -134,9 +97,9 @@ TEST_F(e2e_headless, synthetic_set_runs_on_the_recompiler)
     // The shipped code map, found through the assets folder beside the working folder.
     fs::create_directories(folder + "/assets");
     fs::copy_file(std::string(QN_ASSETS_DIR) + "/qn_map.txt", folder + "/assets/qn_map.txt");
-    const pid_t pid = start_program(folder, {"QN_HIDDEN=1", "QN_QUIT_AFTER=60"}, {"--arcade", "--scale", "1", "set"});
-    ASSERT_EQ(wait_exit_code(pid), 0) << log();
-    EXPECT_NE(log().find("recompiled "), std::string::npos) << log();
+    program_run& run = start({"QN_HIDDEN=1", "QN_QUIT_AFTER=60"}, {"--arcade", "--scale", "1", "set"});
+    ASSERT_TRUE(run.exits_with(0));
+    EXPECT_NE(run.log().find("recompiled "), std::string::npos) << run.log();
     picture_t last;
     ASSERT_TRUE(decode_png(folder + "/build/host_last.png", last));
     const int margin = (last.width - 496) / 2;
@@ -153,9 +116,9 @@ TEST_F(e2e_headless, zip_set_in_the_data_folder_starts_without_a_dialogue)
     fs::copy_file(QUORREN_PATH, folder + "/quorren");
     ASSERT_TRUE(synth::write_zip_set(synth::make_regions(), folder + "/data/roms/qn.zip",
                                      folder + "/assets/qn_members.txt"));
-    const pid_t pid = start_program(folder, {"QN_HIDDEN=1", "QN_QUIT_AFTER=60", "QN_DATA=" + folder + "/data"},
+    program_run& run = start({"QN_HIDDEN=1", "QN_QUIT_AFTER=60", "QN_DATA=" + folder + "/data"},
                                     {"--interp", "--arcade", "--scale", "1"}, folder + "/quorren");
-    ASSERT_EQ(wait_exit_code(pid), 0) << log();
+    ASSERT_TRUE(run.exits_with(0));
     EXPECT_TRUE(fs::exists(folder + "/data/log.txt"));
     picture_t last;
     ASSERT_TRUE(decode_png(folder + "/build/host_last.png", last));
@@ -167,8 +130,8 @@ TEST_F(e2e_headless, zip_set_in_the_data_folder_starts_without_a_dialogue)
 TEST_F(e2e_headless, quit_after_zero_ends_before_the_first_present)
 {
     write_set();
-    const pid_t pid = start_program(folder, {"QN_HIDDEN=1", "QN_QUIT_AFTER=0"}, {"--interp", "--arcade", "set"});
-    ASSERT_EQ(wait_exit_code(pid), 0) << log();
+    program_run& run = start({"QN_HIDDEN=1", "QN_QUIT_AFTER=0"}, {"--interp", "--arcade", "set"});
+    ASSERT_TRUE(run.exits_with(0));
     picture_t last;
     EXPECT_TRUE(decode_png(folder + "/build/host_last.png", last));
     EXPECT_FALSE(fs::exists(folder + "/build/host_window.png"));
@@ -180,9 +143,9 @@ TEST_F(e2e_headless, injected_f12_takes_the_next_free_screenshot)
     fs::create_directories(folder + "/set/Screenshots");
     for (const char* name : {"qn_0001.png", "qn_0002.png"}) std::ofstream(folder + "/set/Screenshots/" + name);
     // Keys arrive on passes 30 and 36: two screenshots.
-    const pid_t pid = start_program(folder, {"QN_HIDDEN=1", "QN_QUIT_AFTER=40", "QN_MENU_KEYS=F12,,F12"},
+    program_run& run = start({"QN_HIDDEN=1", "QN_QUIT_AFTER=40", "QN_MENU_KEYS=F12,,F12"},
                                     {"--interp", "--scale", "1", "set"});
-    ASSERT_EQ(wait_exit_code(pid), 0) << log();
+    ASSERT_TRUE(run.exits_with(0));
     picture_t shot;
     ASSERT_TRUE(decode_png(folder + "/set/Screenshots/qn_0003.png", shot));
     EXPECT_EQ(shot.height, 384);
@@ -194,10 +157,12 @@ TEST_F(e2e_headless, injected_f12_takes_the_next_free_screenshot)
 TEST_F(e2e_headless, quit_saves_the_images_and_leaves_unchanged_settings_alone)
 {
     write_set();
-    const pid_t pid = start_program(folder, {"QN_HIDDEN=1"}, {"--interp", "--arcade", "--scale", "1", "set"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    kill(pid, SIGTERM);  // SDL turns it into a quit event
-    ASSERT_EQ(wait_exit_code(pid), 0) << log();
+    // QN_PERF's line comes from the frame loop, where SDL already turns the
+    // signal into a quit event; the first comes after 120 passes.
+    program_run& run = start({"QN_HIDDEN=1", "QN_PERF=1"}, {"--interp", "--arcade", "--scale", "1", "set"});
+    ASSERT_TRUE(run.wait_for_text("pictures/s"));
+    run.signal(SIGTERM);
+    ASSERT_TRUE(run.exits_with(0));
     EXPECT_EQ(fs::file_size(folder + "/set/nvram.sav"), 0x10000u);
     EXPECT_EQ(fs::file_size(folder + "/set/eeprom.sav"), 128u);
     EXPECT_FALSE(fs::exists(folder + "/set/settings.ini"));
@@ -206,8 +171,8 @@ TEST_F(e2e_headless, quit_saves_the_images_and_leaves_unchanged_settings_alone)
 
 TEST_F(e2e_headless, no_rom_set_ends_quietly_with_a_log)
 {
-    const pid_t pid = start_program(folder, {"QN_HIDDEN=1", "QN_DATA=" + folder + "/data/"}, {});
-    ASSERT_EQ(wait_exit_code(pid), 0) << log();
+    program_run& run = start({"QN_HIDDEN=1", "QN_DATA=" + folder + "/data/"}, {});
+    ASSERT_TRUE(run.exits_with(0));
     EXPECT_TRUE(fs::exists(folder + "/data/log.txt"));
     EXPECT_FALSE(fs::exists(folder + "/data/settings.ini"));
     EXPECT_FALSE(fs::exists(folder + "/data/nvram.sav"));

@@ -2,35 +2,19 @@
 // xvfb-run) and driving it with the automation tools.
 #pragma once
 
+#include "png_read.h"
+#include "program_run.h"
 #include "synth_program.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
+#include <memory>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-// Runs a command to its end with its output thrown away; its exit status.
-inline int run_tool(const std::vector<std::string>& args)
-{
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        std::vector<char*> argv;
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 // A fresh folder with the synthetic set's loose files in set/, and the
 // program started there in the arcade style at scale 1 on the interpreter.
@@ -48,39 +32,56 @@ protected:
     }
     void TearDown() override
     {
+        proc.reset();
         if (!HasFailure()) std::filesystem::remove_all(folder);
     }
 
-    // stderr goes to folder/stderr.txt; env entries ("NAME=value") are added.
-    pid_t start(const std::vector<std::string>& env)
+    // stderr is appended to folder/stderr.txt; env entries ("NAME=value") are
+    // added. QN_PERF prints a line every 120 passes of the frame loop: the
+    // tests count passes by those lines.
+    program_run& start(const std::vector<std::string>& env)
     {
-        const pid_t pid = fork();
-        if (pid != 0) return pid;
-        if (chdir(folder.c_str()) != 0) _exit(120);
-        const int err = open("stderr.txt", O_WRONLY | O_CREAT | O_APPEND, 0644);
-        dup2(err, 2);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        for (const char* v : {"QN_HIDDEN", "QN_QUIT_AFTER", "QN_MENU_KEYS"}) unsetenv(v);
-        for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
-        execl(QUORREN_PATH, QUORREN_PATH, "--interp", "--arcade", "--scale", "1", "--window", "set",
-              static_cast<char*>(nullptr));
-        _exit(122);
+        program_launch_t l;
+        l.program = QUORREN_PATH;
+        l.args = {"--interp", "--arcade", "--scale", "1", "--window", "set"};
+        l.folder = folder;
+        l.env_drop = {"QN_HIDDEN=", "QN_QUIT_AFTER=", "QN_MENU_KEYS=", "QN_PERF="};
+        l.env = {"SDL_AUDIODRIVER=dummy", "QN_PERF=1"};
+        l.env.insert(l.env.end(), env.begin(), env.end());
+        proc = std::make_unique<program_run>(l);
+        return *proc;
     }
 
-    // Focuses the program's window; false when it never appeared.
-    bool focus_window()
+    // Waits for the program's window and gives it the keyboard.
+    static testing::AssertionResult focus_window(program_run& run)
     {
-        return run_tool({"timeout", "20", "xdotool", "search", "--sync", "--name", "^Quorren", "windowfocus",
-                         "--sync"}) == 0;
+        testing::AssertionResult shown = run.wait_for_window("^Quorren");
+        if (!shown) return shown;
+        if (run_tool({"timeout", "60", "xdotool", "search", "--name", "^Quorren", "windowfocus", "--sync"}) != 0)
+            return testing::AssertionFailure() << "the window did not take the focus; log:\n" << run.log();
+        return testing::AssertionSuccess();
     }
 
-    static int wait_exit(pid_t pid)
+    // Waits until at least one whole stretch of 120 passes ran after this
+    // call (the second line from now ends one): what was typed before it has
+    // been handled, and the game ran frames on it.
+    static testing::AssertionResult passes_ran(program_run& run)
     {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return run.wait_for_more("pictures/s", 2);
+    }
+
+    // F12's screenshot in set/Screenshots/qn_NNNN.png, once it is complete
+    // (it decodes).
+    testing::AssertionResult screenshot(program_run& run, int n, picture_t& p)
+    {
+        char name[48];
+        std::snprintf(name, sizeof name, "/set/Screenshots/qn_%04d.png", n % 10000);
+        run_tool({"xdotool", "key", "F12"});
+        const std::string path = folder + name;
+        return run.wait_for(std::string("a complete ") + (name + 1), [&] { return decode_png(path, p); });
     }
 
     const char* name;
     std::string folder;
+    std::unique_ptr<program_run> proc;
 };

@@ -5,25 +5,12 @@
 #include "png_read.h"
 #include "x_window_run.h"
 
-#include <chrono>
 #include <csignal>
 #include <fstream>
-#include <thread>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-void pause_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
-// Typed keys, each given time to reach the program.
-void type_keys(const std::vector<std::string>& keys)
-{
-    for (const std::string& k : keys) {
-        run_tool({"xdotool", "key", k});
-        pause_ms(350);
-    }
-}
 
 class menu_window : public x_window_run {
 protected:
@@ -35,12 +22,21 @@ protected:
         fs::remove(folder + "/build/host_window.png");
         std::vector<std::string> env = {"QN_QUIT_AFTER=80"};
         if (!menu_keys.empty()) env.push_back("QN_MENU_KEYS=" + menu_keys);
-        const pid_t pid = start(env);
-        EXPECT_TRUE(focus_window());
-        EXPECT_EQ(wait_exit(pid), 0);
+        program_run& run = start(env);
+        EXPECT_TRUE(run.exits_with(0));
         picture_t p;
         EXPECT_TRUE(decode_png(folder + "/build/host_window.png", p));
         return p;
+    }
+
+    // Keys typed together, then handled: none of them changes whether the
+    // menu is open after another did (the program sees that once a pass).
+    static testing::AssertionResult type_keys(program_run& run, const std::vector<std::string>& keys)
+    {
+        for (const std::string& k : keys) run_tool({"xdotool", "key", k});
+        testing::AssertionResult handled = passes_ran(run);
+        if (!handled) handled << "\n(after typing " << keys.back() << ")";
+        return handled;
     }
 
     std::string read_file(const std::string& path)
@@ -93,30 +89,32 @@ TEST_F(menu_window, menu_keys_show_the_menu_over_the_picture)
 
 TEST_F(menu_window, closing_resumes_the_game_and_saves_only_a_change)
 {
-    const pid_t pid = start({});
-    ASSERT_TRUE(focus_window());
-    pause_ms(800);
+    program_run& run = start({});
+    ASSERT_TRUE(focus_window(run));
     const std::string ini = folder + "/set/settings.ini";
 
-    type_keys({"Escape", "Down", "Escape"});  // open, look, close
+    // Open, look, close.
+    ASSERT_TRUE(type_keys(run, {"Escape"}));
+    ASSERT_TRUE(type_keys(run, {"Down", "Escape"}));
     EXPECT_FALSE(fs::exists(ini));
 
     // Sound, Volume one step down, then back out to the game.
-    type_keys({"Escape", "Down", "Down", "Return", "Left", "Escape", "Escape"});
-    ASSERT_TRUE(fs::exists(ini));
+    ASSERT_TRUE(type_keys(run, {"Escape"}));
+    ASSERT_TRUE(type_keys(run, {"Down", "Down", "Return", "Left", "Escape", "Escape"}));
+    ASSERT_TRUE(run.wait_for_file(ini));
     EXPECT_NE(read_file(ini).find("volume = 90\n"), std::string::npos);
 
     // The game runs again: a held key reaches its echo between two screenshots.
-    type_keys({"F12"});
-    run_tool({"xdotool", "keydown", "Right"});
-    pause_ms(500);
-    type_keys({"F12"});
-    run_tool({"xdotool", "keyup", "Right"});
-    kill(pid, SIGTERM);
-    EXPECT_EQ(wait_exit(pid), 0);
     picture_t before, after;
-    ASSERT_TRUE(decode_png(folder + "/set/Screenshots/qn_0001.png", before));
-    ASSERT_TRUE(decode_png(folder + "/set/Screenshots/qn_0002.png", after));
+    ASSERT_TRUE(screenshot(run, 1, before));
+    run_tool({"xdotool", "keydown", "Right"});
+    const testing::AssertionResult held = passes_ran(run);
+    const testing::AssertionResult taken = held ? screenshot(run, 2, after) : held;
+    run_tool({"xdotool", "keyup", "Right"});
+    ASSERT_TRUE(held);
+    ASSERT_TRUE(taken);
+    run.signal(SIGTERM);
+    EXPECT_TRUE(run.exits_with(0));
     ASSERT_EQ(before.rgb.size(), after.rgb.size());
     EXPECT_NE(before.rgb, after.rgb);
 }

@@ -33,10 +33,12 @@ protected:
         std::remove(output.c_str());
     }
 
-    // Waits (at most a few seconds) until the device has taken everything queued.
+    // Waits (at most a minute: the machine may be busy) until the device has
+    // taken everything queued.
     static bool wait_until_drained(SDL_AudioStream* stream)
     {
-        for (int i = 0; i < 400 && SDL_GetAudioStreamQueued(stream) > 0; ++i) SDL_Delay(10);
+        const Uint64 deadline = SDL_GetTicks() + 60000;
+        while (SDL_GetAudioStreamQueued(stream) > 0 && SDL_GetTicks() < deadline) SDL_Delay(10);
         return SDL_GetAudioStreamQueued(stream) == 0;
     }
 
@@ -90,8 +92,9 @@ TEST_F(sdl_audio, gain_scales_and_saturates_the_samples)
         ASSERT_TRUE(SDL_PutAudioStreamData(stream, in.data(), int(in.size() * 2)));
         ASSERT_TRUE(SDL_ResumeAudioStreamDevice(stream));
         ASSERT_TRUE(wait_until_drained(stream));
-        SDL_Delay(40); // the driver writes each buffer right after taking it
-        SDL_DestroyAudioStream(stream); // closes the file
+        // Closing waits for the audio thread, which writes a buffer it took
+        // before it looks for the close; then the file is closed.
+        SDL_DestroyAudioStream(stream);
 
         const std::vector<Sint16> out = played();
         ASSERT_GE(out.size(), in.size());

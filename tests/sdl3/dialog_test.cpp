@@ -45,7 +45,7 @@ struct dialog_result {
     bool wait()
     {
         std::unique_lock<std::mutex> hold(lock);
-        return changed.wait_for(hold, std::chrono::seconds(10), [this] { return done; });
+        return changed.wait_for(hold, std::chrono::seconds(60), [this] { return done; });
     }
 };
 

@@ -1,7 +1,8 @@
-// V60 instruction encoder for tests, the disassembler and the recompiler:
-// addressing-mode fields for every mode and the instruction formats around
-// them. Displacement widths are given in bits (8, 16, 32); immediate sizes as
-// the core's size codes (0 byte, 1 halfword, 2 word).
+// V60 instruction encoder for the synthetic set's program, the tests, the
+// disassembler and the recompiler: addressing-mode fields for every mode and
+// the instruction formats around them. Displacement widths are given in bits
+// (8, 16, 32); immediate sizes as the core's size codes (0 byte, 1 halfword,
+// 2 word).
 #pragma once
 
 #include <cstdint>

@@ -1,0 +1,116 @@
+// The waits of program_run on shell scripts standing in for the program: a
+// sign shown, a program that never gets ready, one that ends first, and one
+// that does not end. Deadlines are short here: the failures are the point.
+#include "program_run.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using namespace std::chrono_literals;
+
+namespace {
+
+class program_run_test : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = fs::temp_directory_path().string() + "/qn_program_run_" + std::to_string(getpid()) + "_" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    program_launch_t script(const std::string& text) const
+    {
+        program_launch_t l;
+        l.program = "/bin/sh";
+        l.args = {"-c", text};
+        l.folder = folder;
+        return l;
+    }
+
+    std::string folder;
+};
+
+}  // namespace
+
+TEST_F(program_run_test, waits_for_lines_and_files_then_sees_the_signal_end_it)
+{
+    program_run run(script("for i in 1 2 3; do echo \"tick $i\" >&2; done; : > made.txt; exec sleep 30"));
+    ASSERT_TRUE(run.wait_for_text("tick", 3));
+    ASSERT_TRUE(run.wait_for_file(folder + "/made.txt"));
+    EXPECT_EQ(run.count("tick"), 3u);
+    run.signal(SIGTERM);
+    EXPECT_TRUE(run.exits_with(128 + SIGTERM));
+}
+
+TEST_F(program_run_test, a_program_that_never_gets_ready_fails_the_wait_with_its_log)
+{
+    program_run run(script("echo 'starting, but never done' >&2; exec sleep 30"));
+    ASSERT_TRUE(run.wait_for_text("starting"));
+    const testing::AssertionResult r = run.wait_for_text("ready\n", 1, 300ms);
+    EXPECT_FALSE(r);
+    EXPECT_THAT(r.message(), HasSubstr("did not show \"ready\n\" within 0.3 s"));
+    EXPECT_THAT(r.message(), HasSubstr("starting, but never done"));
+    // Nor does a window or file that never comes, or more lines.
+    EXPECT_FALSE(run.wait_for_file(folder + "/never.txt", 100ms));
+    EXPECT_FALSE(run.wait_for_more("starting", 1, 100ms));
+}
+
+TEST_F(program_run_test, a_program_that_ends_first_fails_at_once_with_its_code)
+{
+    program_run run(script("echo 'no set here' >&2; exit 3"));
+    // The full deadline would be a minute: the end cuts it short.
+    const testing::AssertionResult r = run.wait_for_text("ready");
+    EXPECT_FALSE(r);
+    EXPECT_THAT(r.message(), HasSubstr("ended (exit code 3) before it showed \"ready\""));
+    EXPECT_THAT(r.message(), HasSubstr("no set here"));
+    const testing::AssertionResult code = run.exits_with(0);
+    EXPECT_FALSE(code);
+    EXPECT_THAT(code.message(), HasSubstr("ended with exit code 3, not 0"));
+    EXPECT_TRUE(run.exits_with(3));
+}
+
+TEST_F(program_run_test, a_program_that_does_not_end_is_killed_at_the_deadline)
+{
+    program_run run(script("echo 'looping' >&2; exec sleep 30"));
+    ASSERT_TRUE(run.wait_for_text("looping"));
+    const testing::AssertionResult r = run.exits_with(0, 200ms);
+    EXPECT_FALSE(r);
+    EXPECT_THAT(r.message(), HasSubstr("did not end within 0.2 s (killed)"));
+    EXPECT_THAT(r.message(), HasSubstr("looping"));
+}
+
+TEST_F(program_run_test, each_run_sees_only_its_own_part_of_a_shared_log_and_its_environment)
+{
+    std::ofstream(folder + "/stderr.txt") << "an earlier run\n";
+    program_launch_t l = script("echo \"run two $QN_A $QN_B\" >&2");
+    l.env = {"QN_A=set"};
+    l.env_drop = {"QN_B="};
+    setenv("QN_B", "dropped", 1);
+    setenv("QN_A", "overridden", 1);
+    program_run run(l);
+    unsetenv("QN_A");
+    unsetenv("QN_B");
+    ASSERT_TRUE(run.exits_with(0));
+    EXPECT_EQ(run.log(), "run two set \n");
+    EXPECT_EQ(run.count("run"), 1u);
+}
+
+TEST_F(program_run_test, a_program_that_cannot_start_says_so)
+{
+    program_launch_t l = script("");
+    l.program = folder + "/not_there";
+    program_run run(l);
+    const testing::AssertionResult r = run.wait_for_text("ready");
+    EXPECT_FALSE(r);
+    EXPECT_THAT(r.message(), HasSubstr("couldn't start"));
+}

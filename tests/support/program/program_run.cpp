@@ -1,0 +1,220 @@
+#include "program_run.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+// How often a wait looks again; not a guess at how long anything takes.
+constexpr std::chrono::milliseconds poll_step{20};
+// The end of a long log is the part that says what went wrong.
+constexpr size_t log_shown = 16384;
+
+size_t file_size_or_zero(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 ? size_t(st.st_size) : 0;
+}
+
+std::string seconds(std::chrono::milliseconds d)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f s", double(d.count()) / 1000.0);
+    return text;
+}
+
+std::vector<std::string> child_environment(const program_launch_t& launch)
+{
+    std::vector<std::string> env;
+    const auto dropped = [&](const std::string& v) {
+        for (const std::string& p : launch.env_drop)
+            if (v.rfind(p, 0) == 0) return true;
+        for (const std::string& s : launch.env) {
+            const size_t eq = s.find('=');
+            if (eq != std::string::npos && v.compare(0, eq + 1, s, 0, eq + 1) == 0) return true;
+        }
+        return false;
+    };
+    for (char** e = environ; *e; e++)
+        if (!dropped(*e)) env.push_back(*e);
+    env.insert(env.end(), launch.env.begin(), launch.env.end());
+    return env;
+}
+
+}  // namespace
+
+program_run::program_run(const program_launch_t& launch)
+    : m_name(std::filesystem::path(launch.program).filename().string()),
+      m_log_path(launch.folder + "/" + launch.log)
+{
+    m_log_start = file_size_or_zero(m_log_path);
+    // Everything the child needs is built before the fork.
+    std::vector<std::string> env = child_environment(launch);
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> args{launch.program};
+    args.insert(args.end(), launch.args.begin(), launch.args.end());
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const std::string no_exec = "program_run: couldn't start " + launch.program + "\n";
+
+    m_pid = fork();
+    if (m_pid != 0) return;
+    if (chdir(launch.folder.c_str()) != 0) _exit(120);
+    const int log = open(launch.log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    if (log < 0 || dup2(log, 2) < 0) _exit(121);
+    close(log);
+    execve(argv[0], argv.data(), envp.data());
+    if (write(2, no_exec.data(), no_exec.size()) < 0) _exit(123);
+    _exit(122);
+}
+
+program_run::~program_run()
+{
+    if (m_pid > 0 && !m_ended) {
+        kill(m_pid, SIGKILL);
+        waitpid(m_pid, nullptr, 0);
+    }
+}
+
+std::string program_run::log() const
+{
+    std::string text;
+    FILE* f = std::fopen(m_log_path.c_str(), "rb");
+    if (!f) return text;
+    if (std::fseek(f, long(m_log_start), SEEK_SET) == 0) {
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    }
+    std::fclose(f);
+    return text;
+}
+
+size_t program_run::count(const std::string& text) const
+{
+    if (text.empty()) return 0;
+    const std::string all = log();
+    size_t n = 0;
+    for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + text.size())) n++;
+    return n;
+}
+
+bool program_run::still_running()
+{
+    if (m_pid <= 0 || m_ended) return false;
+    int status = 0;
+    const pid_t r = waitpid(m_pid, &status, WNOHANG);
+    if (r == 0) return true;
+    m_ended = true;
+    if (r == m_pid) m_exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return false;
+}
+
+testing::AssertionResult program_run::failure(const std::string& what) const
+{
+    std::string text = log();
+    std::string shown = text;
+    if (text.size() > log_shown) shown = "[... " + std::to_string(text.size() - log_shown) + " bytes before]\n" +
+                                         text.substr(text.size() - log_shown);
+    return testing::AssertionFailure() << m_name << " (pid " << m_pid << ") " << what << "; its log (" << m_log_path
+                                       << "):\n"
+                                       << (shown.empty() ? std::string("(empty)\n") : shown);
+}
+
+testing::AssertionResult program_run::wait_for(const std::string& what, const std::function<bool()>& shown,
+                                               std::chrono::milliseconds deadline)
+{
+    const clock_type::time_point end = clock_type::now() + deadline;
+    for (;;) {
+        if (shown()) return testing::AssertionSuccess();
+        if (!still_running()) {
+            // It may have shown the sign just before it ended.
+            if (shown()) return testing::AssertionSuccess();
+            return failure("ended (exit code " + std::to_string(m_exit_code) + ") before it showed " + what);
+        }
+        if (clock_type::now() >= end) return failure("did not show " + what + " within " + seconds(deadline));
+        std::this_thread::sleep_for(poll_step);
+    }
+}
+
+testing::AssertionResult program_run::wait_for_text(const std::string& text, size_t times,
+                                                    std::chrono::milliseconds deadline)
+{
+    const std::string what = "\"" + text + "\"" + (times > 1 ? " " + std::to_string(times) + " times" : "");
+    return wait_for(what, [&] { return count(text) >= times; }, deadline);
+}
+
+testing::AssertionResult program_run::wait_for_more(const std::string& text, size_t more,
+                                                    std::chrono::milliseconds deadline)
+{
+    return wait_for_text(text, count(text) + more, deadline);
+}
+
+testing::AssertionResult program_run::wait_for_file(const std::string& path, std::chrono::milliseconds deadline)
+{
+    return wait_for("the file " + path, [&] { return std::filesystem::exists(path); }, deadline);
+}
+
+testing::AssertionResult program_run::wait_for_window(const std::string& title_pattern,
+                                                      std::chrono::milliseconds deadline)
+{
+    return wait_for(
+        "a window named " + title_pattern,
+        [&] { return run_tool({"xdotool", "search", "--name", title_pattern}) == 0; }, deadline);
+}
+
+void program_run::signal(int sig)
+{
+    if (m_pid > 0 && !m_ended) kill(m_pid, sig);
+}
+
+testing::AssertionResult program_run::exits_with(int code, std::chrono::milliseconds deadline)
+{
+    const clock_type::time_point end = clock_type::now() + deadline;
+    while (still_running()) {
+        if (clock_type::now() >= end) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+            m_ended = true;
+            return failure("did not end within " + seconds(deadline) + " (killed)");
+        }
+        std::this_thread::sleep_for(poll_step);
+    }
+    if (m_exit_code == code) return testing::AssertionSuccess();
+    return failure("ended with exit code " + std::to_string(m_exit_code) + ", not " + std::to_string(code));
+}
+
+int run_tool(const std::vector<std::string>& args)
+{
+    std::vector<std::string> copy = args;
+    std::vector<char*> argv;
+    for (std::string& a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        if (null >= 0) dup2(null, 1);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}

@@ -1,0 +1,77 @@
+// A program started by a test, its error stream appended to a log file, and
+// waits for what it shows: a text in that log, a file it writes, its window.
+// A test acts only once the program showed that it is ready. Every wait has
+// a deadline and fails with the program's log attached, so a slow machine
+// only makes a test slower, and a program that never gets ready says why.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+// Generous: a loaded two-core machine runs a sanitised build many times slower.
+inline constexpr std::chrono::milliseconds ready_deadline{60000};
+
+struct program_launch_t {
+    std::string program;               // absolute, or relative to folder
+    std::vector<std::string> args;
+    std::string folder;                // the working folder
+    std::string log = "stderr.txt";    // in folder; appended to
+    std::vector<std::string> env;      // "NAME=value", set over the test's own environment
+    std::vector<std::string> env_drop; // variables whose "NAME=value" starts with one of these go
+};
+
+class program_run {
+public:
+    explicit program_run(const program_launch_t& launch);
+    ~program_run();  // a program still running is killed
+    program_run(const program_run&) = delete;
+    program_run& operator=(const program_run&) = delete;
+
+    pid_t pid() const { return m_pid; }
+    // This run's part of the log, and how often text occurs in it.
+    std::string log() const;
+    size_t count(const std::string& text) const;
+
+    // Each returns success as soon as the program showed the sign, and a
+    // failure carrying the log when the program ends first or the deadline
+    // passes (the program keeps running then).
+    testing::AssertionResult wait_for_text(const std::string& text, size_t times = 1,
+                                           std::chrono::milliseconds deadline = ready_deadline);
+    // more new occurrences of text after the ones in the log now: a number of
+    // frames when the program prints a line every so many frames.
+    testing::AssertionResult wait_for_more(const std::string& text, size_t more,
+                                           std::chrono::milliseconds deadline = ready_deadline);
+    testing::AssertionResult wait_for_file(const std::string& path,
+                                           std::chrono::milliseconds deadline = ready_deadline);
+    // A window whose title matches the pattern (xdotool search --name).
+    testing::AssertionResult wait_for_window(const std::string& title_pattern,
+                                             std::chrono::milliseconds deadline = ready_deadline);
+    testing::AssertionResult wait_for(const std::string& what, const std::function<bool()>& shown,
+                                      std::chrono::milliseconds deadline = ready_deadline);
+
+    void signal(int sig);
+    // Waits for the end; kills the program at the deadline. Success when it
+    // ended with code (a signal counts as 128 + its number).
+    testing::AssertionResult exits_with(int code, std::chrono::milliseconds deadline = ready_deadline);
+
+private:
+    bool still_running();
+    testing::AssertionResult failure(const std::string& what) const;
+
+    std::string m_name;
+    std::string m_log_path;
+    size_t m_log_start = 0;
+    pid_t m_pid = -1;
+    bool m_ended = false;
+    int m_exit_code = -1;
+};
+
+// Runs a command to its end, its output thrown away; its exit status (-1 when
+// it could not run or was killed).
+int run_tool(const std::vector<std::string>& args);
