@@ -1,13 +1,9 @@
 #include "analyse.h"
 
+#include "text_match.h"
 #include "v60_disassembler.h"
 
 #include <deque>
-// GCC 12 with the sanitizers warns inside the library's regex compiler.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#include <regex>
-#pragma GCC diagnostic pop
 #include <sstream>
 
 namespace rec {
@@ -19,32 +15,6 @@ namespace {
 
 constexpr uint32_t reset_address = 0xFFFFF0;
 constexpr uint32_t address_mask = 0xFFFFFF;
-
-// The leading hexadecimal group of a match, as a 24-bit address. Only the low
-// digits matter, so a long group cannot overflow.
-uint32_t hex_address(const std::string& digits)
-{
-    uint32_t value = 0;
-    for (char c : digits)
-        value = value << 4 | uint32_t(c <= '9' ? c - '0' : c - 'A' + 10);
-    return value & address_mask;
-}
-
-// Appends the first group's address when the whole text matches.
-bool match_address(const std::regex& pattern, std::vector<uint32_t>& targets, const std::string& text)
-{
-    std::smatch match;
-    if (!std::regex_match(text, match, pattern))
-        return false;
-    targets.push_back(hex_address(match[1].str()));
-    return true;
-}
-
-bool call_target(std::vector<uint32_t>& targets, const std::string& text)
-{
-    static const std::regex direct_call(R"(^call\s+([0-9A-F]+)(\[PC\])?,.*$)");
-    return match_address(direct_call, targets, text);
-}
 
 } // namespace
 
@@ -64,12 +34,6 @@ const char* kind_name(insn_kind kind)
 bool in_code_range(uint32_t address)
 {
     return (address >= 0x200000 && address <= 0x2FFFFF) || (address >= 0xF80000 && address <= 0xFFFFFF);
-}
-
-bool match_target(std::vector<uint32_t>& targets, const std::string& text)
-{
-    static const std::regex plain_address(R"(^\w+\s+([0-9A-F]+)(\[PC\])?$)");
-    return match_address(plain_address, targets, text);
 }
 
 // Bytes past the end of the image read as 0, as if it had been padded out:
@@ -117,7 +81,7 @@ void analyser::classify(insn& in) const
         relative(signed16_at(a + 1));
         in.kind = insn_kind::call;
     } else if (op == 0x49) { // CALL
-        call_target(in.targets, in.text);
+        match_call_target(in.targets, in.text);
         in.kind = insn_kind::call;
     } else if (op >= 0x60 && op <= 0x7F) {
         relative(op < 0x70 ? std::int32_t(std::int8_t(byte_at(a + 1))) : signed16_at(a + 1));

@@ -5,6 +5,7 @@
 // without entering a callee.
 
 #include "code_map.h"
+#include "text_match.h"
 
 #include <cstdint>
 #include <map>
@@ -42,9 +43,6 @@ struct analysis {
 
 // Only these ranges hold code: 0x200000-0x2FFFFF and 0xF80000-0xFFFFFF.
 bool in_code_range(std::uint32_t address);
-
-// The target of an indirect-form JMP or JSR whose operand is a plain address.
-bool match_target(std::vector<std::uint32_t>& targets, const std::string& text);
 
 class analyser {
 public:

@@ -3,13 +3,8 @@
 // native; a few frequent forms run as native operations on the V60 state.
 #include "recompile.h"
 
+#include "text_match.h"
 #include "v60_cpu.h"
-
-// GCC 12 with the sanitizers warns inside the library's regex compiler.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#include <regex>
-#pragma GCC diagnostic pop
 
 namespace rec {
 
@@ -27,28 +22,6 @@ void follow(function_emitter& f, std::uint32_t target, const std::set<std::uint3
 {
     if (body.count(target))
         f.pending.push_back({f.c.cmp(cond::equal, R0, imm(target)), target});
-}
-
-bool match_byte_load(const std::string& text, std::uint32_t* address, std::uint32_t* reg)
-{
-    static const std::regex form(R"(^mov\.b\s+([0-9A-F]+), R(\d+)$)", std::regex::ECMAScript);
-    std::smatch m;
-    if (!std::regex_match(text, m, form) || m[2].length() > 2)
-        return false;
-    *reg = std::uint32_t(std::stoul(m[2].str()));
-    *address = std::uint32_t(std::stoul(m[1].str(), nullptr, 16));
-    return *reg < 32;
-}
-
-bool match_bit_test(const std::string& text, std::uint32_t* bit, std::uint32_t* reg)
-{
-    static const std::regex form(R"(^test1\s+#([0-9A-F]+), R(\d+)$)", std::regex::ECMAScript);
-    std::smatch m;
-    if (!std::regex_match(text, m, form) || m[1].length() > 8 || m[2].length() > 2)
-        return false;
-    *bit = std::uint32_t(std::stoul(m[1].str(), nullptr, 16));
-    *reg = std::uint32_t(std::stoul(m[2].str()));
-    return *bit <= 31 && *reg <= 31;
 }
 
 void set_pc(function_emitter& f, std::uint32_t value)
