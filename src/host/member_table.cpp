@@ -117,7 +117,7 @@ rom_member_table read_member_table(const std::string& path)
         } else if (kind == "eeprom_header") {
             std::string first, second;
             if (!(words >> first >> second) || (words >> extra))
-                return unusable("needs: eeprom_header <word 0> <word 1>, 4 hex digits each");
+                return unusable("needs: eeprom_header <word 0> <word 1> (the EEPROM header, 4 hex digits each)");
             if (first == "?" || second == "?") {
                 table.eeprom_header.known = false;
                 continue;
