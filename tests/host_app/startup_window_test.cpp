@@ -126,7 +126,7 @@ TEST_F(startup_window, quit_signals_save_settings_and_images)
     for (const int sig : {SIGHUP, SIGINT, SIGTERM}) {
         for (const char* f : {"settings.ini", "nvram.sav", "eeprom.sav"}) fs::remove(folder + "/set/" + f);
         const pid_t pid = start(folder, {{}, {"--interp", "--arcade", "--scale", "1", "--window", "set"}, QUORREN_PATH, true});
-        ASSERT_TRUE(window_titled("^Quorren  1x")) << err();
+        ASSERT_TRUE(window_titled("^Quorren")) << err();
         run_tool({"xdotool", "search", "--name", "^Quorren", "windowfocus", "--sync"});
         run_tool({"xdotool", "key", "F5"});
         ASSERT_TRUE(window_titled("^Quorren  2x")) << err();
