@@ -53,6 +53,8 @@ def read_members(path):
             rows[int(words[1])] = (words[2], words[3], "" if words[4] == "-" else words[4])
         elif words[0] in ("tgp", "io") and len(words) == 3:
             programs[words[0]] = (words[1], words[2])
+        elif words[0] == "eeprom_header" and len(words) == 3:
+            pass  # the program's business, not the region files'
         else:
             fail(f"{path} line {number} is not a member line")
     if sorted(rows) != list(range(len(LAYOUT))):

@@ -8,6 +8,7 @@
 #include "game_menu.h"
 #include "menu_pages.h"
 #include "host_saves.h"
+#include "quit_signals.h"
 #include "host_state.h"
 #include "png_writer.h"
 #include "save_files.h"
@@ -118,6 +119,7 @@ void hot_key(host_state& host, int scancode)
 
 void poll_events(host_state& host)
 {
+    if (quit_signal_caught()) host.running = false;
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         if (e.type == SDL_EVENT_QUIT) {

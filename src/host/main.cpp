@@ -11,6 +11,8 @@
 #include "game_menu.h"
 #include "host_saves.h"
 #include "host_state.h"
+#include "message_box.h"
+#include "quit_signals.h"
 #include "recompiler_hook.h"
 #include "rom_import.h"
 #include "rom_set.h"
@@ -25,9 +27,7 @@ namespace {
 
 int fail_startup(const char* message)
 {
-    const std::string text = std::string(message) + ": " + SDL_GetError();
-    std::fprintf(stderr, "%s\n", text.c_str());
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Quorren", text.c_str(), nullptr);
+    show_message(SDL_MESSAGEBOX_ERROR, std::string(message) + ": " + SDL_GetError());
     return 1;
 }
 
@@ -44,9 +44,7 @@ import_dialogue sdl_import_dialogue()
 {
     import_dialogue ui;
     ui.init_video = [] { SDL_Init(SDL_INIT_VIDEO); };
-    ui.show_info = [](const std::string& text) {
-        return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "Quorren", text.c_str(), nullptr);
-    };
+    ui.show_info = [](const std::string& text) { return show_message(SDL_MESSAGEBOX_INFORMATION, text); };
     ui.pick_zip = [] {
         return run_file_dialog(
             [](file_dialog_callback_fn callback, void* userdata) {
@@ -98,11 +96,28 @@ int SDL_main(int argc, char* argv[])
     std::string dir = "build/qn";
     if (!base.empty() && file_readable(base + "data/maincpu.bin")) dir = base + "data";
     const command_line_t cmd = parse_command_line(argc, argv, dir);
+    if (cmd.help) {
+        std::fputs(command_line_usage, stdout);
+        return 0;
+    }
+    if (cmd.error.empty() && cmd.folder_given) {
+        const std::string problem = loose_folder_problem(cmd.data_dir);
+        if (!problem.empty()) {
+            std::fprintf(stderr, "quorren: %s\n", problem.c_str());
+            return 2;
+        }
+    }
+    if (!cmd.error.empty()) {
+        std::fprintf(stderr, "quorren: %s\n%s", cmd.error.c_str(), command_line_usage);
+        return 2;
+    }
     host.data_dir = cmd.data_dir;
     host.interp = cmd.interp;
 
     // 3-6: loose files on the developer path, else the normal data folder and the ROM set.
     torvik_regions regions;
+    const std::string members_path = find_assets_dir() + "/" + member_table_file;
+    const rom_member_table table = read_member_table(members_path);
     if (file_readable(host.data_dir + "/maincpu.bin")) {
         regions = load_loose_rom_files(host.data_dir);
     } else {
@@ -110,12 +125,15 @@ int SDL_main(int argc, char* argv[])
         host.data_dir = choose_data_dir(std::getenv("QN_DATA"), base, pref);
         SDL_free(pref);
         if (!isatty(fileno(stderr))) redirect_error_stream(host.data_dir);
-        const rom_member_table table = read_member_table(find_assets_dir() + "/" + member_table_file);
-        if (!import_rom_set(host.data_dir, regions, table, sdl_import_dialogue())) {
+        const import_outcome got = import_rom_set(host.data_dir, regions, table, sdl_import_dialogue());
+        if (got != import_outcome::loaded) {
             SDL_Quit();
-            return 0;
+            // Only the user's own cancel is a normal end; the last box said why otherwise.
+            return got == import_outcome::cancelled ? 0 : 1;
         }
     }
+    // From here a closed terminal or Ctrl+C ends the run in order, saving.
+    catch_quit_signals();
 
     // 7-8: settings, then the command line's requests over them.
     host.config = default_settings();
@@ -136,6 +154,11 @@ int SDL_main(int argc, char* argv[])
     board.set_background_filter(host.config.background_filter);
     const float ratio = picture_shapes[host.shape_index].ratio;
     board.set_aspect_ratio(ratio > 0 ? ratio : 1.7777778f);
+    board.eeprom_header = {table.eeprom_header.words[0], table.eeprom_header.words[1]};
+    board.eeprom_header_known = table.eeprom_header.known;
+    if (!board.eeprom_header_known)
+        std::fprintf(stderr, "the game's EEPROM header is not known (%s gives none): the PC play style "
+                             "leaves the EEPROM's settings as they are\n", members_path.c_str());
 
     // 10-14: saves, recompiler, art, the PC play style's patches.
     load_save_images(host);
@@ -177,6 +200,9 @@ int SDL_main(int argc, char* argv[])
     }
     SDL_SetRenderVSync(host.renderer, 1);
     create_picture_texture(host);
+    // The letterboxed shape and the title from the first picture on, as
+    // after any later display change.
+    update_window_title(host);
     open_audio(host, hidden);
 
     // 21-24: pads, the performance title, the menu, the automation switches.

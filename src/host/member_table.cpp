@@ -114,6 +114,23 @@ rom_member_table read_member_table(const std::string& path)
             program.crc = crc;
             // Optional programs without a value are simply never looked for.
             program.known = !placeholder;
+        } else if (kind == "eeprom_header") {
+            std::string first, second;
+            if (!(words >> first >> second) || (words >> extra))
+                return unusable("needs: eeprom_header <word 0> <word 1> (the EEPROM header, 4 hex digits each)");
+            if (first == "?" || second == "?") {
+                table.eeprom_header.known = false;
+                continue;
+            }
+            const std::string* texts[2] = {&first, &second};
+            for (int w = 0; w < 2; ++w) {
+                char* end = nullptr;
+                const unsigned long v = std::strtoul(texts[w]->c_str(), &end, 16);
+                if (texts[w]->size() != 4 || *end != '\0' || (*texts[w])[0] == '-' || (*texts[w])[0] == '+')
+                    return unusable("has an EEPROM header word that is not 4 hex digits");
+                table.eeprom_header.words[w] = static_cast<std::uint16_t>(v);
+            }
+            table.eeprom_header.known = true;
         } else {
             return unusable("starts with an unknown word " + kind);
         }

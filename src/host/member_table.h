@@ -23,11 +23,18 @@ struct rom_program {
     bool known = false;  // false: the data file holds no value, so it is never searched
 };
 
+// The game's EEPROM header (words 0 and 1 of its settings image).
+struct rom_eeprom_header {
+    std::uint16_t words[2] = {0, 0};
+    bool known = false;  // false: the data file holds no value yet
+};
+
 struct rom_member_table {
     std::vector<rom_member> rows;
     std::size_t signature_row = 0;  // the member that tells the set apart
     rom_program tgp;                // geometry processor program
     rom_program io;                 // I/O board program
+    rom_eeprom_header eeprom_header;
     std::string problem;            // non-empty: the table can't be used, and this says why
 };
 

@@ -48,19 +48,47 @@ bool take_set(const std::string& roms, torvik_regions& out, const rom_member_tab
 
 }  // namespace
 
-bool import_rom_set(const std::string& data_dir, torvik_regions& out,
-                    const rom_member_table& table, const import_dialogue& ui)
+std::string roms_folder_problem(const std::string& roms)
+{
+    // The nearest part of the path that exists must be a folder.
+    std::error_code ec;
+    for (fs::path p = roms; !p.empty(); p = p.parent_path()) {
+        const fs::file_status st = fs::status(p, ec);
+        if (st.type() == fs::file_type::not_found) {
+            if (p == p.parent_path())
+                break;
+            continue;
+        }
+        if (st.type() == fs::file_type::directory)
+            return "";
+        if (ec)
+            return "Quorren keeps the ROM set in " + roms + ", but " + p.string() +
+                   " can't be read: " + ec.message() + ".";
+        return "Quorren keeps the ROM set in " + roms + ", but " + p.string() +
+               " is a file, not a folder. Move it away, or name another data folder with QN_DATA.";
+    }
+    return "";
+}
+
+import_outcome import_rom_set(const std::string& data_dir, torvik_regions& out,
+                              const rom_member_table& table, const import_dialogue& ui)
 {
     const std::string roms = data_dir + "/roms";
     std::string error;
     if (take_set(roms, out, table, error))
-        return true;
+        return import_outcome::loaded;
 
     ui.init_video();
     // Without the member list no archive can ever be recognised: say so once.
     if (!table.problem.empty()) {
         ui.show_info(table.problem);
-        return false;
+        return import_outcome::failed;
+    }
+    // Before promising to copy the set there.
+    const std::string folder_problem = roms_folder_problem(roms);
+    if (!folder_problem.empty()) {
+        ui.show_info(folder_problem);
+        return import_outcome::failed;
     }
 
     const std::string copy_note = "It's copied into " + roms + ", so you only do this once.";
@@ -69,7 +97,7 @@ bool import_rom_set(const std::string& data_dir, torvik_regions& out,
                        copy_note;
     for (;;) {
         if (!ui.show_info(text))
-            return false;
+            return import_outcome::failed;
         const file_pick_result picked = ui.pick_zip();
         if (picked.failed) {
             std::error_code ignored;
@@ -78,10 +106,10 @@ bool import_rom_set(const std::string& data_dir, torvik_regions& out,
                 "There's no file picker here. Put your qn.zip in this folder, then start the "
                 "game again:\n\n" +
                 roms);
-            return false;
+            return import_outcome::failed;
         }
         if (picked.files.empty())
-            return false;
+            return import_outcome::cancelled;
 
         const std::string chosen = picked.files.front();
         if (!is_expected_set(chosen, table)) {
@@ -102,7 +130,7 @@ bool import_rom_set(const std::string& data_dir, torvik_regions& out,
 
         error.clear();
         if (take_set(roms, out, table, error))
-            return true;
+            return import_outcome::loaded;
         text = error + "\n\nChoose the arcade \"qn\" set (qn.zip).";
     }
 }

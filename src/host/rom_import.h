@@ -18,7 +18,15 @@ struct import_dialogue {
     std::function<file_pick_result()> pick_zip;
 };
 
-// True when the regions were filled from the archives in data_dir + "/roms";
-// false when the dialogue ended without a set.
-bool import_rom_set(const std::string& data_dir, torvik_regions& out,
-                    const rom_member_table& table, const import_dialogue& ui);
+enum class import_outcome {
+    loaded,     // the regions were filled from the archives in data_dir + "/roms"
+    cancelled,  // the user cancelled the file picker
+    failed,     // no set, and the user could not give one (the last box said why)
+};
+
+import_outcome import_rom_set(const std::string& data_dir, torvik_regions& out,
+                              const rom_member_table& table, const import_dialogue& ui);
+
+// Why the roms folder can't be made or written into ("" when nothing stands
+// in its way): a file where it or one of its parents should be.
+std::string roms_folder_problem(const std::string& roms);

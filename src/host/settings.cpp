@@ -1,6 +1,8 @@
 #include "settings.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 
 #include "input_names.h"
@@ -145,8 +147,10 @@ void save_settings(const settings& s, const std::string& path)
 {
     const std::string tmp = path + ".tmp";
     FILE* f = std::fopen(tmp.c_str(), "w");
-    if (!f)
+    if (!f) {
+        report_save_failure(path, "can't write " + tmp + ": " + std::strerror(errno));
         return;
+    }
     std::fprintf(f, "# Quorren settings (the in-game menu writes these)\n");
     std::fprintf(f,
                  "scale = %d\npicture_shape = %d\nfullscreen = %d\nframe_timings = %d\n"
@@ -168,8 +172,12 @@ void save_settings(const settings& s, const std::string& path)
     }
     // A write error seen before closing also counts: only a complete file replaces the old one.
     const bool write_failed = std::ferror(f) != 0;
-    if (std::fclose(f) != 0 || write_failed) {
+    int err = write_failed ? errno : 0;
+    if (std::fclose(f) != 0 && err == 0)
+        err = errno;
+    if (write_failed || err != 0) {
         std::remove(tmp.c_str());
+        report_save_failure(path, err ? std::strerror(err) : "write error");
         return;
     }
     replace_with_tmp(path, tmp);

@@ -2,6 +2,7 @@
 
 #include "host_state.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,31 +12,92 @@
 
 bool pc_play_style = true;
 
+const char* const command_line_usage =
+    "usage: quorren [options] [FOLDER]\n"
+    "  --scale N          picture scale, 1 to 6\n"
+    "  --aspect SHAPE     picture shape: auto, 4:3, 16:10, 16:9 or 21:9\n"
+    "  --fullscreen       start in full screen (--window: in a window)\n"
+    "  --interp           run the game on the interpreter only\n"
+    "  --arcade           the arcade play style (coins and start as on the cabinet)\n"
+    "  --help             this text\n"
+    "FOLDER is a folder of loose region files (maincpu.bin and the others that\n"
+    "tools/romset.py writes); they are read from there, and the settings and saves\n"
+    "are kept there too. A folder holding roms/qn.zip is not a FOLDER: name it with\n"
+    "QN_DATA=folder instead. Without FOLDER the data folder is QN_DATA, the\n"
+    "program's folder when it has a roms/ folder, or the user's preference folder,\n"
+    "and the set comes from its roms/qn.zip or the first-start dialogue.\n";
+
+namespace {
+
+// The whole text must be a decimal integer (sign allowed).
+bool parse_int(const char* text, int& value)
+{
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || errno == ERANGE || v < -1000000 || v > 1000000) return false;
+    value = int(v);
+    return true;
+}
+
+}  // namespace
+
 command_line_t parse_command_line(int argc, char** argv, const std::string& data_dir)
 {
     command_line_t c;
     c.data_dir = data_dir;
+    auto fail = [&](const std::string& why) {
+        if (c.error.empty()) c.error = why;
+    };
     for (int i = 1; i < argc; i++) {
         const char* a = argv[i];
-        if (!std::strcmp(a, "--scale") && i + 1 < argc) {
-            c.scale = std::atoi(argv[++i]);
+        const bool has_value = i + 1 < argc;
+        if (!std::strcmp(a, "--scale")) {
+            if (!has_value) {
+                fail("--scale needs a number from 1 to 6");
+            } else if (!parse_int(argv[++i], c.scale)) {
+                fail(std::string("--scale needs a number from 1 to 6, not \"") + argv[i] + "\"");
+                c.scale = 0;
+            }
         } else if (!std::strcmp(a, "--interp")) {
             c.interp = true;
         } else if (!std::strcmp(a, "--arcade")) {
             c.arcade = true;
-        } else if (!std::strcmp(a, "--aspect") && i + 1 < argc) {
+        } else if (!std::strcmp(a, "--aspect")) {
+            if (!has_value) {
+                fail("--aspect needs a shape: auto, 4:3, 16:10, 16:9 or 21:9");
+                continue;
+            }
             const char* name = argv[++i];
+            int shape = -1;
             for (int s = 0; s < 5; s++)
-                if (!std::strcmp(name, picture_shapes[s].name)) c.shape = s;
+                if (!std::strcmp(name, picture_shapes[s].name)) shape = s;
+            if (shape < 0) fail(std::string("--aspect needs auto, 4:3, 16:10, 16:9 or 21:9, not \"") + name + "\"");
+            else c.shape = shape;
         } else if (!std::strcmp(a, "--fullscreen")) {
             c.fullscreen = 1;
         } else if (!std::strcmp(a, "--window")) {
             c.fullscreen = 0;
+        } else if (!std::strcmp(a, "--help") || !std::strcmp(a, "-h")) {
+            c.help = true;
+        } else if (a[0] == '-') {
+            fail(std::string("unknown option ") + a);
         } else {
             c.data_dir = a;
+            c.folder_given = true;
         }
     }
     return c;
+}
+
+std::string loose_folder_problem(const std::string& folder)
+{
+    if (file_readable(folder + "/maincpu.bin")) return "";
+    if (!std::filesystem::exists(folder))
+        return folder + " doesn't exist. The folder argument names a folder of loose region files (maincpu.bin and the others).";
+    return folder + " holds no maincpu.bin. The folder argument names a folder of loose region files "
+                    "(maincpu.bin and the others); for a data folder holding roms/qn.zip, start with QN_DATA=" +
+           folder + " instead.";
 }
 
 std::string strip_trailing_slashes(std::string dir)

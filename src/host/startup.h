@@ -10,10 +10,22 @@ struct command_line_t {
     int fullscreen = -1; // -1: no request, else 0 or 1
     bool interp = false;
     bool arcade = false;
+    bool help = false;          // --help or -h
+    bool folder_given = false;  // a folder argument was given
+    std::string error;          // non-empty: an unknown option or a bad value, said in one line
 };
 
-// Arguments 1 to argc - 1; anything unknown names the data folder.
+// Arguments 1 to argc - 1. An argument that does not start with '-' names the
+// folder of loose region files; an unknown option or a bad or missing value
+// sets error.
 command_line_t parse_command_line(int argc, char** argv, const std::string& data_dir);
+
+// What the program takes on its command line, for --help and after a mistake.
+extern const char* const command_line_usage;
+
+// Why a folder named on the command line can't be used ("" when it can):
+// only a folder of loose region files is read from there.
+std::string loose_folder_problem(const std::string& folder);
 
 // The data folder on the normal path. qn_data and pref may be null; an empty
 // QN_DATA, or one of slashes alone, counts as unset so nothing lands in "/".

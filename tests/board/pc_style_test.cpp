@@ -85,10 +85,16 @@ TEST(board_pc_style, eeprom_settings_in_the_builtin_image) {
     auto word = [&](int i) { return uint16_t(img[2 * i] << 8 | img[2 * i + 1]); };
 
     EXPECT_FALSE(b->apply_pc_eeprom_settings()) << "no header";
-    set_word(0, torvik::eeprom_header[0]);
-    set_word(1, torvik::eeprom_header[1]);
+    // The header comes from the set's member list; while it is unknown even
+    // an image starting with the words it would have is left alone.
+    b->eeprom_header = {0x4142, 0x4344};
+    set_word(0, 0x4142);
+    set_word(1, 0x4344);
     set_word(8, 0x0742);
     set_word(10, 0x0399);
+    EXPECT_FALSE(b->apply_pc_eeprom_settings()) << "header unknown";
+    EXPECT_EQ(word(8), 0x0742);
+    b->eeprom_header_known = true;
     EXPECT_TRUE(b->apply_pc_eeprom_settings());
     EXPECT_EQ(word(8), 0x1942);
     EXPECT_EQ(word(10), 0x0199);

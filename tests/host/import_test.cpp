@@ -65,7 +65,11 @@ protected:
     }
     void pick(const std::string& path) { answers.push_back({false, {path}}); }
 
-    bool run() { return import_rom_set(data(), regions, table, ui); }
+    bool run()
+    {
+        outcome = import_rom_set(data(), regions, table, ui);
+        return outcome == import_outcome::loaded;
+    }
 
     scratch_dir dir;
     bytes sig, rest, io;
@@ -77,6 +81,7 @@ protected:
     int picks = 0;
     int video_inits = 0;
     torvik_regions regions;
+    import_outcome outcome = import_outcome::failed;
 };
 
 TEST_F(import_fixture, existing_copy_loads_without_a_dialogue)
@@ -92,6 +97,7 @@ TEST_F(import_fixture, existing_copy_loads_without_a_dialogue)
 TEST_F(import_fixture, cancel_on_first_start_writes_nothing)
 {
     EXPECT_FALSE(run());
+    EXPECT_EQ(outcome, import_outcome::cancelled);
     EXPECT_EQ(shown, std::vector<std::string>{first_text()});
     EXPECT_EQ(picks, 1);
     EXPECT_EQ(video_inits, 1);
@@ -102,6 +108,7 @@ TEST_F(import_fixture, a_box_that_cannot_be_shown_ends_it)
 {
     boxes_work = false;
     EXPECT_FALSE(run());
+    EXPECT_EQ(outcome, import_outcome::failed);
     EXPECT_EQ(picks, 0);
 }
 
@@ -109,6 +116,8 @@ TEST_F(import_fixture, no_picker_names_the_folder_and_makes_it)
 {
     answers.push_back({true, {}});
     EXPECT_FALSE(run());
+    // The user could not give a set: not a cancel, so the program ends with a failure.
+    EXPECT_EQ(outcome, import_outcome::failed);
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[1], "There's no file picker here. Put your qn.zip in this folder, then start "
                         "the game again:\n\n" + roms());
@@ -130,14 +139,32 @@ TEST_F(import_fixture, wrong_set_then_the_right_one_with_torvikio_along)
     EXPECT_EQ(regions.maincpu[0xFC0000], sig[0]);
 }
 
-TEST_F(import_fixture, copy_failure_is_reported_and_asked_again)
+// A file where the data folder or its roms/ folder should be is said before
+// the first box promises to copy the set there, and no picker opens.
+TEST_F(import_fixture, a_file_in_the_way_of_the_roms_folder_is_said_first)
 {
+    const std::string data_file = dir / "data_file";
+    const std::string roms_file = roms();
+    const std::string cases[][2] = {
+        {data_file + "/roms", data_file},
+        {roms_file, roms_file},
+        {data_file + "/deeper/roms", data_file},
+    };
     std::filesystem::create_directories(data());
-    write_text(roms(), "a file where the folder should be");
+    write_text(roms_file, "a file where the folder should be");
+    write_text(data_file, "a file where the data folder should be");
+    for (const auto& [folder, in_the_way] : cases) {
+        EXPECT_EQ(roms_folder_problem(folder),
+                  "Quorren keeps the ROM set in " + folder + ", but " + in_the_way +
+                      " is a file, not a folder. Move it away, or name another data folder with QN_DATA.");
+    }
+    EXPECT_EQ(roms_folder_problem(dir / "not/yet/made/roms"), "");
+
     pick(zip_in(downloads(), "qn.zip", "sig.bin rest.bin"));
     EXPECT_FALSE(run());
-    ASSERT_EQ(shown.size(), 2u);
-    EXPECT_EQ(shown[1], "Couldn't copy it into " + roms() + ": Not a directory\n\nChoose your qn.zip.");
+    EXPECT_EQ(outcome, import_outcome::failed);
+    EXPECT_EQ(shown, std::vector<std::string>{roms_folder_problem(roms())});
+    EXPECT_EQ(picks, 0);
     EXPECT_EQ(read_text(roms()), "a file where the folder should be");
 }
 
@@ -172,6 +199,7 @@ TEST_F(import_fixture, unusable_member_list_is_said_once)
 {
     table.problem = "The list of the arcade set's members is missing.";
     EXPECT_FALSE(run());
+    EXPECT_EQ(outcome, import_outcome::failed);
     EXPECT_EQ(shown, std::vector<std::string>{table.problem});
     EXPECT_EQ(picks, 0);
 }

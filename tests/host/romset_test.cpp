@@ -229,6 +229,7 @@ TEST(romset_members, shipped_list_says_it_is_missing)
     EXPECT_EQ(t.rows.size(), 34u);
     EXPECT_EQ(t.signature_row, 9u);
     EXPECT_FALSE(t.tgp.known);
+    EXPECT_FALSE(t.eeprom_header.known);
     EXPECT_FALSE(load_rom_set({}, t).ok);
 }
 
@@ -291,6 +292,36 @@ TEST(romset_members, list_is_joined_with_the_layout_and_checked)
         EXPECT_FALSE(read_member_table(dir / "m.txt").problem.empty()) << what;
     }
     EXPECT_FALSE(read_member_table(dir / "absent.txt").problem.empty());
+}
+
+// The game's EEPROM header is the set's value too: given, a placeholder, or
+// absent (unknown either way), and a malformed one makes the list unusable.
+TEST(romset_members, eeprom_header_comes_from_the_list)
+{
+    scratch_dir dir;
+    std::vector<std::uint32_t> crcs(34);
+    for (std::size_t i = 0; i < 34; ++i)
+        crcs[i] = 0x20000000u + static_cast<std::uint32_t>(i);
+    const std::string good = full_member_list(crcs);
+
+    write_text(dir / "m.txt", good + "eeprom_header 4a4B 00ff\n");
+    rom_member_table t = read_member_table(dir / "m.txt");
+    ASSERT_TRUE(t.problem.empty()) << t.problem;
+    EXPECT_TRUE(t.eeprom_header.known);
+    EXPECT_EQ(t.eeprom_header.words[0], 0x4A4B);
+    EXPECT_EQ(t.eeprom_header.words[1], 0x00FF);
+
+    for (const std::string& unknown : {good + "eeprom_header ? ?\n", good}) {
+        write_text(dir / "m.txt", unknown);
+        t = read_member_table(dir / "m.txt");
+        EXPECT_TRUE(t.problem.empty()) << t.problem;
+        EXPECT_FALSE(t.eeprom_header.known);
+    }
+    for (const char* bad : {"eeprom_header 4A4B\n", "eeprom_header 4A4B 12345\n", "eeprom_header 4A4G 0000\n",
+                            "eeprom_header -4A4 0000\n", "eeprom_header 4A4B 0000 0000\n"}) {
+        write_text(dir / "m.txt", good + bad);
+        EXPECT_NE(read_member_table(dir / "m.txt").problem.find("EEPROM header"), std::string::npos) << bad;
+    }
 }
 
 // The whole 34-row layout, through the program and through tools/romset.py.

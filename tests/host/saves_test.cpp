@@ -1,5 +1,6 @@
 #include "save_files.h"
 
+#include <algorithm>
 #include <csignal>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -109,3 +110,73 @@ TEST(saves_write, a_write_that_fails_part_way_leaves_the_target_and_no_tmp)
 }
 
 }  // namespace
+
+namespace {
+
+// Everything a call writes on stderr, and its result.
+template <class F>
+std::string stderr_of(F&& f)
+{
+    ::testing::internal::CaptureStderr();
+    f();
+    return ::testing::internal::GetCapturedStderr();
+}
+
+}  // namespace
+
+// Every rejected file is kept under a name of its own, and the line says which.
+TEST(saves_read, each_rejected_file_is_kept_under_its_own_name)
+{
+    scratch_dir dir;
+    const std::string path = dir / "nvram.sav";
+    const std::string kept_as[] = {path + ".bad", path + ".bad.2", path + ".bad.3"};
+    std::vector<std::uint8_t> dest(128, 0);
+    for (std::uint32_t i = 0; i < 3; ++i) {
+        write_bytes(path, pattern_bytes(100 + i, i));
+        const std::string said = stderr_of([&] { read_save_file(path, dest.data(), dest.size()); });
+        EXPECT_EQ(said, path + " is not 128 bytes long; ignored and kept as " + kept_as[i] + "\n");
+        EXPECT_FALSE(exists(path));
+    }
+    for (std::uint32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(read_bytes(kept_as[i]), pattern_bytes(100 + i, i)) << kept_as[i];
+    // A gap left by the user is filled before counting on.
+    std::filesystem::remove(kept_as[0]);
+    EXPECT_EQ(free_bad_name(path), kept_as[0]);
+}
+
+// Root writes into read-only folders, so the failures are made with things in
+// the way: a folder where the temporary file or the target should be, or a
+// path under a file. Each failure says the file and the reason in one line
+// and leaves the previous copy as it was.
+TEST(saves_write, each_failure_is_said_in_one_line_and_keeps_the_old_copy)
+{
+    scratch_dir dir;
+    write_text(dir / "a_file", "x");
+    std::filesystem::create_directories(dir / "tmp_blocked.sav.tmp");
+    std::filesystem::create_directories(dir / "target_is_folder.sav");
+    write_text(dir / "tmp_blocked.sav", "old");
+    const struct {
+        std::string target;
+        const char* reason;
+    } cases[] = {
+        {dir / "tmp_blocked.sav", "Is a directory"},
+        {dir / "target_is_folder.sav", "Is a directory"},
+        {dir / "a_file/nvram.sav", "Not a directory"},
+    };
+    const std::vector<std::uint8_t> image = pattern_bytes(64, 1);
+    for (const auto& c : cases) {
+        bool ok = true;
+        const std::string said = stderr_of([&] { ok = save_file_atomically(c.target, image.data(), image.size()); });
+        EXPECT_FALSE(ok) << c.target;
+        EXPECT_EQ(said.rfind("couldn't save " + c.target + ": ", 0), 0u) << said;
+        EXPECT_NE(said.find(c.reason), std::string::npos) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    }
+    EXPECT_EQ(read_text(dir / "tmp_blocked.sav"), "old");
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "target_is_folder.sav"));
+    EXPECT_FALSE(exists(dir / "target_is_folder.sav.tmp"));
+
+    bool ok = false;
+    EXPECT_EQ(stderr_of([&] { ok = save_file_atomically(dir / "fine.sav", image.data(), image.size()); }), "");
+    EXPECT_TRUE(ok);
+}

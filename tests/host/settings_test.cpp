@@ -210,11 +210,23 @@ TEST(settings_write, failure_leaves_the_old_file)
     write_text(path, "scale = 3\n");
     // The temporary name is taken by a folder, so the file can't be opened.
     std::filesystem::create_directory(path + ".tmp");
+    ::testing::internal::CaptureStderr();
     save_settings(default_settings(4, false), path);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "couldn't save " + path + ": can't write " + path + ".tmp: Is a directory (the previous copy is kept)\n");
     EXPECT_EQ(read_text(path), "scale = 3\n");
-    // A folder that doesn't exist: nothing is written anywhere.
+    // A folder that doesn't exist: nothing is written anywhere, and that is said too.
+    ::testing::internal::CaptureStderr();
     save_settings(default_settings(4, false), dir / "absent/settings.ini");
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("absent/settings.ini: can't write"), std::string::npos);
     EXPECT_FALSE(exists(dir / "absent"));
+    // A folder where the file itself should be: the rename fails.
+    std::filesystem::create_directory(dir / "taken.ini");
+    ::testing::internal::CaptureStderr();
+    save_settings(default_settings(4, false), dir / "taken.ini");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "couldn't save " + (dir / "taken.ini") + ": Is a directory (the previous copy is kept)\n");
+    EXPECT_FALSE(exists(dir / "taken.ini.tmp"));
 }
 
 }  // namespace

@@ -169,10 +169,10 @@ TEST_F(e2e_headless, quit_saves_the_images_and_leaves_unchanged_settings_alone)
     EXPECT_FALSE(fs::exists(folder + "/set/log.txt"));  // loose files: the stream stays
 }
 
-TEST_F(e2e_headless, no_rom_set_ends_quietly_with_a_log)
+TEST_F(e2e_headless, no_rom_set_ends_with_code_1_and_a_log)
 {
     program_run& run = start({"QN_HIDDEN=1", "QN_DATA=" + folder + "/data/"}, {});
-    ASSERT_TRUE(run.exits_with(0));
+    ASSERT_TRUE(run.exits_with(1));
     EXPECT_TRUE(fs::exists(folder + "/data/log.txt"));
     EXPECT_FALSE(fs::exists(folder + "/data/settings.ini"));
     EXPECT_FALSE(fs::exists(folder + "/data/nvram.sav"));

@@ -48,17 +48,46 @@ TEST(startup_command_line, options_and_the_data_folder)
     EXPECT_TRUE(all.arcade);
     EXPECT_EQ(all.data_dir, "some/dir");
 
-    // An unknown shape consumes its value and changes nothing.
-    const command_line_t odd = parse({"--aspect", "5:4"});
-    EXPECT_EQ(odd.shape, -1);
-    EXPECT_EQ(odd.data_dir, "build/qn");
-    // --aspect or --scale last names the data folder; a later folder wins.
-    EXPECT_EQ(parse({"--aspect"}).data_dir, "--aspect");
-    EXPECT_EQ(parse({"a", "--scale"}).data_dir, "--scale");
+    EXPECT_TRUE(all.folder_given);
+    EXPECT_TRUE(all.error.empty());
+    EXPECT_FALSE(none.folder_given);
+
+    // Unknown options and bad or missing values are said, never taken as the
+    // folder; the first mistake is the one reported.
+    const std::pair<std::vector<std::string>, std::string> mistakes[] = {
+        {{"--aspect", "5:4"}, "--aspect needs auto, 4:3, 16:10, 16:9 or 21:9, not \"5:4\""},
+        {{"--aspect"}, "--aspect needs a shape: auto, 4:3, 16:10, 16:9 or 21:9"},
+        {{"a", "--scale"}, "--scale needs a number from 1 to 6"},
+        {{"--scale", "x"}, "--scale needs a number from 1 to 6, not \"x\""},
+        {{"--scale", "3x"}, "--scale needs a number from 1 to 6, not \"3x\""},
+        {{"--verbose", "--frob"}, "unknown option --verbose"},
+        {{"-"}, "unknown option -"},
+    };
+    for (const auto& [args, said] : mistakes) {
+        const command_line_t c = parse(args);
+        EXPECT_EQ(c.error, said) << args[0];
+        EXPECT_EQ(c.data_dir, args[0] == "a" ? "a" : "build/qn") << args[0];
+    }
     EXPECT_EQ(parse({"a", "b"}).data_dir, "b");
-    // Non-numbers read as 0, which leaves the setting alone.
-    EXPECT_EQ(parse({"--scale", "x"}).scale, 0);
+    EXPECT_TRUE(parse({"--help"}).help);
+    EXPECT_TRUE(parse({"-h", "x"}).help);
+    // Numbers out of range are no mistake: start-up clamps them, and 0 leaves the setting.
     EXPECT_EQ(parse({"--scale", "-3"}).scale, -3);
+    EXPECT_EQ(parse({"--scale", "0"}).scale, 0);
+    EXPECT_TRUE(parse({"--scale", "9"}).error.empty());
+}
+
+TEST(startup_command_line, a_folder_argument_must_hold_loose_region_files)
+{
+    const std::string dir = temp_folder("loose");
+    EXPECT_NE(loose_folder_problem(dir).find(" doesn't exist."), std::string::npos);
+    std::filesystem::create_directories(dir + "/roms");
+    EXPECT_EQ(loose_folder_problem(dir), dir + " holds no maincpu.bin. The folder argument names a folder of loose "
+                                                "region files (maincpu.bin and the others); for a data folder "
+                                                "holding roms/qn.zip, start with QN_DATA=" + dir + " instead.");
+    std::ofstream(dir + "/maincpu.bin") << "x";
+    EXPECT_EQ(loose_folder_problem(dir), "");
+    std::filesystem::remove_all(dir);
 }
 
 TEST(startup_command_line, the_later_of_window_and_fullscreen_wins)

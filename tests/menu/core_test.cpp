@@ -383,20 +383,45 @@ TEST_F(menu_start, a_document_without_rows_note_or_crumb_is_refused)
     }
 }
 
-TEST_F(menu_start, missing_fonts_or_document_fail)
+TEST_F(menu_start, a_missing_document_fails)
 {
-    const std::string folder = assets_with("<rml><body><div id=\"rows\"/><div id=\"note\"/><div id=\"crumb\"/></body></rml>");
+    const std::string document = "<rml><body><div id=\"rows\"/><div id=\"note\"/><div id=\"crumb\"/></body></rml>";
+    const std::string folder = assets_with(document);
     EXPECT_TRUE(menu->start_ui(window, renderer, folder));
     menu = std::make_unique<game_menu>();
     fs::remove(folder + "/ui/menu.rml");
     testing::internal::CaptureStderr();
     EXPECT_FALSE(menu->start_ui(window, renderer, folder));
     testing::internal::GetCapturedStderr();
-    menu = std::make_unique<game_menu>();
-    fs::remove(folder + "/fonts/BarlowCondensed-SemiBold.ttf");
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(menu->start_ui(window, renderer, folder));
-    testing::internal::GetCapturedStderr();
     EXPECT_FALSE(menu->available());
+    fs::remove_all(folder);
+}
+
+// Faces missing from the assets folder: DejaVu's condensed faces stand in,
+// said in one line, and the menu works.
+TEST_F(menu_start, missing_faces_are_stood_in_for)
+{
+    if (!fs::exists("/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed.ttf"))
+        GTEST_SKIP() << "DejaVu is not installed";
+    const std::string document = "<rml><body><div id=\"rows\"/><div id=\"note\"/><div id=\"crumb\"/></body></rml>";
+    const std::string folder = assets_with(document);
+    fs::remove(folder + "/fonts/BarlowCondensed-SemiBold.ttf");
+    fs::remove(folder + "/fonts/BarlowCondensed-BoldItalic.ttf");
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(menu->start_ui(window, renderer, folder));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "menu: " + folder + "/fonts lacks BarlowCondensed-SemiBold.ttf, BarlowCondensed-BoldItalic.ttf; "
+              "DejaVu Sans Condensed stands in\n");
+    EXPECT_TRUE(menu->available());
+    menu->open(menu_page{});
+    EXPECT_TRUE(menu->is_open);
+
+    // The whole fonts folder gone.
+    menu = std::make_unique<game_menu>();
+    fs::remove_all(folder + "/fonts");
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(menu->start_ui(window, renderer, folder));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("DejaVu Sans Condensed stands in"), std::string::npos);
+    EXPECT_TRUE(menu->available());
     fs::remove_all(folder);
 }

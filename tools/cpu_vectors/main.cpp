@@ -23,6 +23,13 @@ const cpu_entry cpus[] = {
 }  // namespace
 
 int main(int argc, char** argv) {
+    for (int i = 1; i < argc; i++)
+        if (argv[i][0] == '-') {
+            const bool help = !std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h");
+            if (!help) std::fprintf(stderr, "cpu_vectors: unknown option %s\n", argv[i]);
+            std::fputs("usage: cpu_vectors z80|m68000 DIR\n", help ? stdout : stderr);
+            return help ? 0 : 2;
+        }
     if (argc != 3) {
         std::fprintf(stderr, "usage: cpu_vectors z80|m68000 DIR\n");
         return 2;

@@ -3,13 +3,31 @@
 #include "synth_program.h"
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
+namespace {
+
+const char* const usage =
+    "usage: synth_romset FOLDER [ZIP_FOLDER]\n"
+    "  writes the synthetic set's loose region files into FOLDER and, with\n"
+    "  ZIP_FOLDER, qn.zip and its member list qn_members.txt there\n";
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
+    // No options: a name starting with '-' is a mistyped option, not a folder to make.
+    for (int i = 1; i < argc; i++)
+        if (argv[i][0] == '-') {
+            const bool help = !std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h");
+            if (!help) std::fprintf(stderr, "synth_romset: unknown option %s\n", argv[i]);
+            std::fputs(usage, help ? stdout : stderr);
+            return help ? 0 : 2;
+        }
     if (argc != 2 && argc != 3) {
-        std::fprintf(stderr, "usage: synth_romset FOLDER [ZIP_FOLDER]\n");
+        std::fputs(usage, stderr);
         return 2;
     }
     const torvik_regions regions = synth::make_regions();

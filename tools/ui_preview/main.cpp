@@ -33,6 +33,13 @@ std::string row(int index, bool selected, const std::string& label, const std::s
 
 int main(int argc, char** argv)
 {
+    for (int i = 1; i < argc; i++)
+        if (argv[i][0] == '-') {
+            const bool help = !std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h");
+            if (!help) std::fprintf(stderr, "ui_preview: unknown option %s\n", argv[i]);
+            std::fputs("usage: ui_preview [DOCUMENT [OUT.png [WIDTH HEIGHT [FONTS]]]]\n", help ? stdout : stderr);
+            return help ? 0 : 2;
+        }
     const std::string document_path = argc > 1 ? argv[1] : QN_UI_PREVIEW_DOCUMENT;
     const std::string out_path = argc > 2 ? argv[2] : "build/ui_preview.png";
     const int width = argc > 4 ? std::atoi(argv[3]) : 1280;

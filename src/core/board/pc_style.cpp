@@ -53,7 +53,7 @@ bool torvik::apply_pc_eeprom_settings() {
     } else {
         for (int i = 0; i < 64; i++) words[i] = uint16_t(io_ram[256 + 2 * i] << 8 | io_ram[257 + 2 * i]);
     }
-    if (words[0] != eeprom_header[0] || words[1] != eeprom_header[1]) return false;
+    if (!eeprom_header_known || words[0] != eeprom_header[0] || words[1] != eeprom_header[1]) return false;
     if ((words[8] >> 8) == 0x19) return false;
     words[10] = uint16_t(0x0100 | (words[10] & 0xFF));
     words[8] = uint16_t(0x1900 | (words[8] & 0xFF));

@@ -214,9 +214,11 @@ public:
     // data, and the output FIFO never needs more than this.
     static constexpr uint32_t tgp_random_cap = 0x10000;
 
-    // The game's EEPROM header (words 0 and 1). The arcade set's real value is
-    // not known to this program; tests may set their own.
-    static constexpr uint16_t eeprom_header[2] = {0x514E, 0x5345};
+    // The game's EEPROM header (words 0 and 1), as the set's member list gives
+    // it. While it is unknown no image is taken for the game's own, so the PC
+    // play style leaves the EEPROM's settings alone.
+    std::array<uint16_t, 2> eeprom_header{};
+    bool eeprom_header_known = false;
 
     // ---- Renderer: composition, render factor, margins, tile layers ----
     // Replacement art records, filled by the art loader.

@@ -6,8 +6,26 @@
 
 namespace {
 
-const char* const font_faces[] = {"BarlowCondensed-Medium.ttf", "BarlowCondensed-SemiBold.ttf",
-                                  "BarlowCondensed-BoldItalic.ttf"};
+// Each named face, and the DejaVu condensed face that stands in when the
+// assets folder lacks it.
+struct font_face_t {
+    const char* name;
+    const char* stand_in;
+};
+const font_face_t font_faces[] = {
+    {"BarlowCondensed-Medium.ttf", "DejaVuSansCondensed.ttf"},
+    {"BarlowCondensed-SemiBold.ttf", "DejaVuSansCondensed-Bold.ttf"},
+    {"BarlowCondensed-BoldItalic.ttf", "DejaVuSansCondensed-BoldOblique.ttf"},
+};
+const char* const stand_in_folder = "/usr/share/fonts/truetype/dejavu/";
+
+bool readable(const std::string& path)
+{
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    std::fclose(f);
+    return true;
+}
 
 // The elements the generated markup goes into.
 const char* const required_ids[] = {"rows", "note", "crumb"};
@@ -36,8 +54,18 @@ bool game_menu::start_ui(SDL_Window* window, SDL_Renderer* renderer, const std::
     Rml::SetSystemInterface(ui->system.get());
     Rml::SetRenderInterface(ui->render.get());
     if (!Rml::Initialise()) return false;
-    for (const char* face : font_faces)
-        if (!Rml::LoadFontFace(assets + "/fonts/" + face, false, Rml::Style::FontWeight::Auto, 0)) return false;
+    std::string missing;
+    for (const font_face_t& face : font_faces) {
+        std::string path = assets + "/fonts/" + face.name;
+        if (!readable(path)) {
+            missing += missing.empty() ? face.name : std::string(", ") + face.name;
+            path = std::string(stand_in_folder) + face.stand_in;
+        }
+        if (!Rml::LoadFontFace(path, false, Rml::Style::FontWeight::Auto, 0)) return false;
+    }
+    if (!missing.empty())
+        std::fprintf(stderr, "menu: %s/fonts lacks %s; DejaVu Sans Condensed stands in\n", assets.c_str(),
+                     missing.c_str());
     int w = 0, h = 0;
     SDL_GetWindowSizeInPixels(window, &w, &h);
     ui->context = Rml::CreateContext("menu", {w, h}, nullptr, nullptr);

@@ -1,0 +1,191 @@
+// The real program, headless, with broken inputs: every failure is said on
+// the error stream (and so in log.txt) and a start that can't run the game
+// exits non-zero; saves that fail are said and keep the old copies; the
+// command line refuses what it doesn't know.
+#include "program_run.h"
+#include "synth_program.h"
+
+#include <fstream>
+
+namespace fs = std::filesystem;
+using namespace program_run;
+
+namespace {
+
+class startup_failure : public program_test {
+protected:
+    // A copy of the program with an assets folder of its own (the menu
+    // document marks it) holding the synthetic set's member list, and that
+    // set as data/roms/qn.zip.
+    void program_with_members(bool with_zip)
+    {
+        fs::create_directories(folder + "/assets/ui");
+        fs::copy_file(std::string(QN_ASSETS_DIR) + "/ui/menu.rml", folder + "/assets/ui/menu.rml");
+        fs::copy_file(QUORREN_PATH, folder + "/quorren");
+        fs::create_directories(folder + "/data/roms");
+        ASSERT_TRUE(synth::write_zip_set(synth::make_regions(), folder + "/data/roms/qn.zip",
+                                         folder + "/assets/qn_members.txt"));
+        if (!with_zip) fs::remove(folder + "/data/roms/qn.zip");
+    }
+    std::optional<int> run(options_t o)
+    {
+        const pid_t pid = start(folder, o);
+        return wait_exit(pid);
+    }
+    std::string log() const { return read_file(folder + "/data/log.txt"); }
+    void expect_nothing_written(const std::string& data)
+    {
+        for (const char* f : {"settings.ini", "nvram.sav", "eeprom.sav"}) EXPECT_FALSE(fs::exists(data + "/" + f)) << f;
+        EXPECT_FALSE(fs::exists(folder + "/build/host_last.png"));
+    }
+};
+
+}  // namespace
+
+// The shipped member list holds placeholders: the reason is in log.txt and the
+// exit code says the game did not run.
+TEST_F(startup_failure, placeholder_member_list_exits_1_with_the_reason)
+{
+    const auto code = run({{"QN_HIDDEN=1", "QN_DATA=" + folder + "/data/"}, {}});
+    ASSERT_TRUE(code) << "did not end: " << log();
+    EXPECT_EQ(*code, 1) << log();
+    EXPECT_NE(log().find("The list of the arcade set's members is missing: "), std::string::npos) << log();
+    expect_nothing_written(folder + "/data");
+}
+
+// A set that can't be read, and no set with no way to ask for one: the text
+// the box would show is in log.txt, and the exit code is 1.
+TEST_F(startup_failure, broken_or_absent_set_exits_1_with_the_box_text_in_the_log)
+{
+    const std::string zip = folder + "/data/roms/qn.zip";
+    const struct {
+        const char* what;
+        std::function<void()> damage;
+        std::string said;
+    } cases[] = {
+        {"truncated", [&] { fs::resize_file(zip, fs::file_size(zip) / 2); },
+         "Couldn't read " + zip + " as a zip file."},
+        {"damaged member",
+         [&] {
+             std::fstream f(zip, std::ios::in | std::ios::out | std::ios::binary);
+             f.seekp(std::streamoff(fs::file_size(zip) / 3));
+             f.put('\x5A').put('\xA5').put('\x3C');
+         },
+         " is damaged."},
+        {"absent", [&] { fs::remove(zip); }, "Choose your copy of Quorren: the arcade \"qn\" set (qn.zip)."},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(folder + "/data");
+        fs::remove_all(folder + "/assets");
+        fs::remove(folder + "/quorren");
+        program_with_members(true);
+        c.damage();
+        const auto code = run({{"QN_HIDDEN=1", "QN_DATA=" + folder + "/data"}, {"--interp"}, folder + "/quorren"});
+        ASSERT_TRUE(code) << c.what << " did not end: " << log();
+        EXPECT_EQ(*code, 1) << c.what << ": " << log();
+        EXPECT_NE(log().find(c.said), std::string::npos) << c.what << ": " << log();
+        expect_nothing_written(folder + "/data");
+    }
+}
+
+// A file where the data folder should be is said before anything promises to
+// copy the set there; the error stream stays where it was.
+TEST_F(startup_failure, a_data_folder_that_is_a_file_is_said_first)
+{
+    program_with_members(false);
+    std::ofstream(folder + "/data_file") << "not a folder";
+    const auto code = run({{"QN_HIDDEN=1", "QN_DATA=" + folder + "/data_file"}, {}, folder + "/quorren"});
+    ASSERT_TRUE(code) << err();
+    EXPECT_EQ(*code, 1) << err();
+    EXPECT_NE(err().find("Quorren keeps the ROM set in " + folder + "/data_file/roms, but " + folder +
+                         "/data_file is a file, not a folder."),
+              std::string::npos)
+        << err();
+    EXPECT_EQ(err().find("Choose your"), std::string::npos) << err();
+    EXPECT_EQ(read_file(folder + "/data_file"), "not a folder");
+}
+
+// Things in the way of every save: each failure is one line naming the file
+// and the reason, and the earlier good copy stays as it was.
+TEST_F(startup_failure, failed_saves_are_said_and_keep_the_old_copies)
+{
+    ASSERT_TRUE(synth::write_loose_files(synth::make_regions(), folder + "/set"));
+    std::vector<uint8_t> old(0x10000);
+    for (size_t i = 0; i < old.size(); i++) old[i] = uint8_t(i * 7 + 1);
+    std::ofstream(folder + "/set/nvram.sav", std::ios::binary).write(reinterpret_cast<const char*>(old.data()),
+                                                                      std::streamsize(old.size()));
+    fs::create_directories(folder + "/set/nvram.sav.tmp");
+    fs::create_directories(folder + "/set/eeprom.sav");
+    const pid_t pid = start(folder, {{"QN_HIDDEN=1", "QN_PERF=1"}, {"--interp", "--arcade", "--scale", "1", "set"}});
+    // The frame loop runs once the first timing line is out.
+    ASSERT_TRUE(wait_for_text(pid, folder + "/stderr.txt", "pictures/s")) << err();
+    kill(pid, SIGTERM);
+    const auto code = wait_exit(pid);
+    ASSERT_TRUE(code) << err();
+    EXPECT_EQ(*code, 0) << err();
+    EXPECT_NE(err().find("couldn't save set/nvram.sav: can't write set/nvram.sav.tmp: Is a directory"),
+              std::string::npos)
+        << err();
+    EXPECT_NE(err().find("couldn't save set/eeprom.sav: Is a directory"), std::string::npos) << err();
+    EXPECT_EQ(read_file(folder + "/set/nvram.sav"), std::string(old.begin(), old.end()));
+    EXPECT_TRUE(fs::is_directory(folder + "/set/eeprom.sav"));
+    EXPECT_FALSE(fs::exists(folder + "/set/eeprom.sav.tmp"));
+}
+
+// Unknown options and bad values end at once with exit code 2 and the usage;
+// --help prints it and ends with 0. Nothing is made anywhere.
+TEST_F(startup_failure, command_line_mistakes_exit_2_with_the_usage)
+{
+    fs::create_directories(folder + "/no_set");
+    const struct {
+        std::vector<std::string> args;
+        int code;
+        std::string said;
+    } cases[] = {
+        {{"--scale", "abc"}, 2, "quorren: --scale needs a number from 1 to 6, not \"abc\"\nusage: quorren"},
+        {{"--aspect", "bogus"}, 2, "quorren: --aspect needs auto, 4:3, 16:10, 16:9 or 21:9, not \"bogus\"\nusage:"},
+        {{"--interp", "--frob"}, 2, "quorren: unknown option --frob\nusage:"},
+        {{"--scale"}, 2, "quorren: --scale needs a number from 1 to 6\nusage:"},
+        {{"--aspect"}, 2, "quorren: --aspect needs a shape"},
+        {{"absent"}, 2, "quorren: absent doesn't exist."},
+        {{"no_set"}, 2, "quorren: no_set holds no maincpu.bin."},
+        {{"--help"}, 0, ""},
+    };
+    for (const auto& c : cases) {
+        const auto code = run({{"QN_HIDDEN=1", "QN_DATA=" + folder + "/data"}, c.args});
+        ASSERT_TRUE(code) << c.args[0];
+        EXPECT_EQ(*code, c.code) << c.args[0] << ": " << err();
+        if (c.code == 0) {
+            EXPECT_EQ(err(), "");
+            EXPECT_NE(out().find("usage: quorren [options] [FOLDER]"), std::string::npos) << out();
+            EXPECT_NE(out().find("A folder holding roms/qn.zip is not a FOLDER"), std::string::npos) << out();
+        } else {
+            EXPECT_EQ(err().rfind(c.said, 0), 0u) << err();
+        }
+        EXPECT_FALSE(fs::exists(folder + "/data")) << c.args[0];
+        EXPECT_FALSE(fs::exists(folder + "/--help"));
+    }
+
+    // The synthetic set's writer takes no options either.
+    for (const auto& [arg, want] : {std::pair<std::string, int>{"--help", 0}, {"--bogus", 2}, {"-x", 2}}) {
+        const auto code = run({{}, {arg}, SYNTH_ROMSET_PATH});
+        ASSERT_TRUE(code);
+        EXPECT_EQ(*code, want) << arg;
+        EXPECT_FALSE(fs::exists(folder + "/" + arg)) << arg;
+        EXPECT_NE((want ? err() : out()).find("usage: synth_romset"), std::string::npos) << arg;
+    }
+}
+
+// The game's EEPROM header comes from the member list; while it is unknown
+// one line says so.
+TEST_F(startup_failure, unknown_eeprom_header_is_said_once)
+{
+    ASSERT_TRUE(synth::write_loose_files(synth::make_regions(), folder + "/set"));
+    const auto code = run({{"QN_HIDDEN=1", "QN_QUIT_AFTER=3"}, {"--interp", "--scale", "1", "set"}});
+    ASSERT_TRUE(code);
+    EXPECT_EQ(*code, 0) << err();
+    const std::string said = err();
+    const std::string line = "the game's EEPROM header is not known";
+    ASSERT_NE(said.find(line), std::string::npos) << said;
+    EXPECT_EQ(said.find(line), said.rfind(line)) << said;
+}

@@ -1,0 +1,161 @@
+// The program in a real X window (run under xvfb-run): the picture shape
+// chosen at start shows as it does after cycling to it; hang-up, interrupt
+// and terminate quit in order, saving; an automated run never waits on a box.
+#include "png_read.h"
+#include "program_run.h"
+#include "synth_program.h"
+
+#include <fstream>
+
+namespace fs = std::filesystem;
+using namespace program_run;
+
+namespace {
+
+// Runs a command to its end with its output thrown away; its exit status.
+int run_tool(const std::vector<std::string>& args)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        std::vector<char*> argv;
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Waits (up to the deadline) for a window whose title matches the pattern.
+bool window_titled(const std::string& pattern)
+{
+    return run_tool({"timeout", std::to_string(deadline_seconds), "xdotool", "search", "--sync", "--name",
+                     pattern}) == 0;
+}
+
+class startup_window : public program_test {
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+        program_test::SetUp();
+        ASSERT_TRUE(synth::write_loose_files(synth::make_regions(), folder + "/set"));
+    }
+
+    // One automated run to its end; the window's dump. F6 (on pass 30) blanks
+    // the picture until the transition hold lets go (at most 45 frames). A
+    // hidden window paces passes at 120 a second and frames run by the clock
+    // at about 57.5 a second, so 45 frames are over by pass 30 + 94 on any
+    // machine; the dump comes after that.
+    picture_t dump(const std::vector<std::string>& env, const std::string& shape)
+    {
+        fs::remove(folder + "/build/host_window.png");
+        std::vector<std::string> e = env;
+        e.push_back("QN_QUIT_AFTER=170");
+        e.push_back("QN_HIDDEN=1");
+        const pid_t pid = start(folder, {e, {"--interp", "--arcade", "--scale", "1", "--window", "--aspect", shape, "set"}, QUORREN_PATH, true});
+        const auto code = wait_exit(pid);
+        EXPECT_TRUE(code) << err();
+        if (code) {
+            EXPECT_EQ(*code, 0) << err();
+        }
+        picture_t p;
+        EXPECT_TRUE(decode_png(folder + "/build/host_window.png", p)) << err();
+        return p;
+    }
+};
+
+// Lit pixels outside the centred rectangle of the given ratio (the letterbox
+// a picture of that shape gets in the dump).
+int lit_outside(const picture_t& p, float ratio)
+{
+    int w = p.width, h = p.height;
+    if (ratio < float(p.width) / float(p.height)) w = int(float(p.height) * ratio + 0.5f);
+    else h = int(float(p.width) / ratio + 0.5f);
+    const int left = (p.width - w) / 2 - 2, right = (p.width + w) / 2 + 2;
+    const int top = (p.height - h) / 2 - 2, bottom = (p.height + h) / 2 + 2;
+    int outside = 0;
+    for (int y = 0; y < p.height; y++)
+        for (int x = 0; x < p.width; x++)
+            outside += p.at(x, y) != 0 && (x < left || x >= right || y < top || y >= bottom);
+    return outside;
+}
+
+}  // namespace
+
+TEST_F(startup_window, the_shape_at_start_shows_as_after_cycling_to_it)
+{
+    // A shape narrower and one wider than the window, each with the one
+    // before it that F6 (pressed once, on pass 30) leaves.
+    const struct {
+        const char* shape;
+        const char* before;
+        float ratio;
+    } cases[] = {{"4:3", "auto", 4.0f / 3.0f}, {"21:9", "16:9", 64.0f / 27.0f}};
+    for (const auto& c : cases) {
+        const picture_t at_start = dump({}, c.shape);
+        const picture_t cycled = dump({"QN_MENU_KEYS=F6"}, c.before);
+        ASSERT_GT(at_start.width, 0) << c.shape;
+        ASSERT_EQ(at_start.width, cycled.width) << c.shape;
+        ASSERT_EQ(at_start.height, cycled.height) << c.shape;
+        // Letterboxed to the shape, not stretched over the window.
+        EXPECT_EQ(lit_outside(at_start, c.ratio), 0) << c.shape;
+        size_t differ = 0;
+        for (size_t i = 0; i < at_start.rgb.size(); i++) differ += at_start.rgb[i] != cycled.rgb[i];
+        EXPECT_EQ(differ, 0u) << c.shape;
+    }
+    // The title names the shape from the start.
+    const pid_t pid = start(folder, {{}, {"--interp", "--arcade", "--scale", "1", "--window", "--aspect", "16:10", "set"}, QUORREN_PATH, true});
+    EXPECT_TRUE(window_titled("^Quorren  1x  16:10$"));
+    kill(pid, SIGTERM);
+    const auto code = wait_exit(pid);
+    ASSERT_TRUE(code);
+    EXPECT_EQ(*code, 0) << err();
+}
+
+// A closed terminal (hang-up), Ctrl+C (interrupt) and a kill (terminate) all
+// quit as the close button does: a changed setting and both save images are
+// on disk afterwards.
+TEST_F(startup_window, quit_signals_save_settings_and_images)
+{
+    for (const int sig : {SIGHUP, SIGINT, SIGTERM}) {
+        for (const char* f : {"settings.ini", "nvram.sav", "eeprom.sav"}) fs::remove(folder + "/set/" + f);
+        const pid_t pid = start(folder, {{}, {"--interp", "--arcade", "--scale", "1", "--window", "set"}, QUORREN_PATH, true});
+        ASSERT_TRUE(window_titled("^Quorren")) << err();
+        run_tool({"xdotool", "search", "--name", "^Quorren", "windowfocus", "--sync"});
+        run_tool({"xdotool", "key", "F5"});
+        ASSERT_TRUE(window_titled("^Quorren  2x")) << err();
+        kill(pid, sig);
+        const auto code = wait_exit(pid);
+        ASSERT_TRUE(code) << sig << ": " << err();
+        EXPECT_EQ(*code, 0) << sig << ": " << err();
+        EXPECT_NE(read_file(folder + "/set/settings.ini").find("\nscale = 2\n"), std::string::npos) << sig;
+        ASSERT_TRUE(fs::exists(folder + "/set/nvram.sav")) << sig;
+        EXPECT_EQ(fs::file_size(folder + "/set/nvram.sav"), 0x10000u) << sig;
+        ASSERT_TRUE(fs::exists(folder + "/set/eeprom.sav")) << sig;
+        EXPECT_EQ(fs::file_size(folder + "/set/eeprom.sav"), 128u) << sig;
+    }
+}
+
+// With a display, boxes could open; an automated run must not wait on one.
+// A copy of the program without its assets folder can't recompile (the
+// warning box) nor recognise a set (the member-list box).
+TEST_F(startup_window, automated_runs_never_wait_on_a_box)
+{
+    fs::copy_file(QUORREN_PATH, folder + "/quorren");
+    const auto code = wait_exit(start(folder, {{"QN_QUIT_AFTER=20"}, {"--arcade", "--scale", "1", "set"}, folder + "/quorren", true}));
+    ASSERT_TRUE(code) << "waited on a box: " << err();
+    EXPECT_EQ(*code, 0) << err();
+    EXPECT_NE(err().find("Couldn't recompile the game ("), std::string::npos) << err();
+
+    const auto hidden = wait_exit(start(folder, {{"QN_HIDDEN=1", "QN_DATA=" + folder + "/data"}, {}, folder + "/quorren", true}));
+    ASSERT_TRUE(hidden) << "waited on a box: " << read_file(folder + "/data/log.txt");
+    EXPECT_EQ(*hidden, 1);
+    EXPECT_NE(read_file(folder + "/data/log.txt").find("The list of the arcade set's members (") , std::string::npos)
+        << read_file(folder + "/data/log.txt");
+}
