@@ -8,6 +8,7 @@
 #include "host_state.h"
 #include "native_window.h"
 #include "synth_program.h"
+#include "virtual_gamepad.h"
 
 #include <gtest/gtest.h>
 
@@ -316,6 +317,8 @@ protected:
     {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_RENDER_DRIVER", "software", 1);
+        // The hidden window never has the focus; the pads count all the same.
+        setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
     }
 
     void SetUp() override
@@ -324,7 +327,7 @@ protected:
         dir = std::filesystem::temp_directory_path() / ("qn_frame_loop_" + std::to_string(getpid()));
         std::filesystem::create_directories(dir / "build");
         std::filesystem::current_path(dir);
-        ASSERT_TRUE(SDL_Init(SDL_INIT_VIDEO)) << SDL_GetError();
+        ASSERT_TRUE(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMEPAD)) << SDL_GetError();
         host.window = SDL_CreateWindow("Quorren", 1000, 500, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
         ASSERT_NE(host.window, nullptr) << SDL_GetError();
         host.renderer = SDL_CreateRenderer(host.window, nullptr);
@@ -333,6 +336,7 @@ protected:
         host.board->reset();
         host.interp = true;
         host.data_dir = dir.string();
+        host.config = default_settings(4, false);
         host.config.scale = 1;
         host.config.antialiasing = 1;
         set_picture_shape(host, 0);
@@ -345,6 +349,11 @@ protected:
 
     void TearDown() override
     {
+        for (SDL_Gamepad*& pad : host.pads) {
+            if (pad) SDL_CloseGamepad(pad);
+            pad = nullptr;
+        }
+        if (stick) SDL_CloseJoystick(stick);
         if (host.picture_texture) SDL_DestroyTexture(host.picture_texture);
         host.picture_texture = nullptr;
         host.board.reset();
@@ -373,8 +382,27 @@ protected:
         run_frame_loop(host, opt);
     }
 
+    // A virtual pad for player 1; its buttons reach the pad at the next poll.
+    void attach_pad()
+    {
+        const SDL_JoystickID id = attach_virtual_gamepad(0x045E, 0x028E, "Model A");
+        stick = SDL_OpenJoystick(id);
+        ASSERT_NE(stick, nullptr) << SDL_GetError();
+        assign_pads(host);
+        ASSERT_NE(host.pads[0], nullptr);
+    }
+    void buttons(std::initializer_list<int> down)
+    {
+        for (int b = 0; b < 15; b++) {
+            bool on = false;
+            for (int d : down) on = on || d == b;
+            ASSERT_TRUE(SDL_SetJoystickVirtualButton(stick, b, on)) << SDL_GetError();
+        }
+    }
+
     std::filesystem::path old_dir, dir;
     host_state host;
+    SDL_Joystick* stick = nullptr;
 };
 
 }  // namespace
@@ -484,4 +512,41 @@ TEST_F(frame_loop_keys, the_auto_shape_follows_a_resized_window)
     resize_native_window(host.window, 1200, 400);
     run(2);
     EXPECT_FLOAT_EQ(host.board->aspect, 1.7777778f) << "a fixed shape ignores the window";
+}
+
+// The pad's View combinations act through the loop: the scale steps 1 to 4
+// (from 6 it gives 3), the shape steps through all five; the pad's moves
+// reach the board inverted.
+TEST_F(frame_loop_keys, pad_combinations_and_moves_reach_the_board)
+{
+    attach_pad();
+    const struct {
+        int from, to;
+    } scales[] = {{1, 2}, {4, 1}, {6, 3}};
+    for (const auto& c : scales) {
+        // Released first, at a small scale: the combination's press is an edge.
+        buttons({});
+        run(1);
+        set_render_scale(host, c.from);
+        buttons({SDL_GAMEPAD_BUTTON_BACK, SDL_GAMEPAD_BUTTON_LEFT_SHOULDER});
+        run(1);
+        EXPECT_EQ(host.config.scale, c.to) << "from " << c.from;
+    }
+    for (int from : {2, 4}) {
+        set_picture_shape(host, from);
+        buttons({});
+        run(1);
+        buttons({SDL_GAMEPAD_BUTTON_BACK, SDL_GAMEPAD_BUTTON_RIGHT_SHOULDER});
+        run(1);
+        EXPECT_EQ(host.shape_index, (from + 1) % 5) << "from " << from;
+    }
+    buttons({});
+    run(1);
+    buttons({SDL_GAMEPAD_BUTTON_DPAD_UP, SDL_GAMEPAD_BUTTON_DPAD_RIGHT});
+    run(1);
+    EXPECT_EQ(host.board->inputs[1], uint8_t(~0x60));
+    EXPECT_EQ(host.board->inputs[2], 0xFF);
+    buttons({});
+    run(1);
+    EXPECT_EQ(host.board->inputs[1], 0xFF);
 }
