@@ -22,12 +22,8 @@
 
 namespace {
 
-constexpr uint64_t ms_ns = 1000000;
-
 // Previous-frame states of the players' start keys and pad shoulders.
-bool start_key_was_down[2];
-bool left_shoulder_was_down[2];
-bool right_shoulder_was_down[2];
+input_edges_t input_edges;
 
 struct perf_t {
     uint64_t window_start = 0;
@@ -143,49 +139,19 @@ void poll_events(host_state& host)
     }
 }
 
-// The three input bytes of one frame, active high; pad combinations that
-// act on the display are collected in the flags.
-struct frame_actions_t {
-    bool scale = false;
-    bool shape = false;
-    bool menu = false;
-};
-
+// The three input bytes of one frame from the keyboard and the pads; pad
+// combinations that act on the display are collected in the flags.
 void build_inputs(host_state& host, frame_actions_t& acts)
 {
     int n = 0;
     const bool* keys = SDL_GetKeyboardState(&n);
-    auto down = [&](int sc) { return sc > 0 && sc < n && keys[sc]; };
-    uint8_t bytes[3] = {0, 0, 0};
-    if (down(SDL_SCANCODE_5)) bytes[0] |= 0x01;
-    if (down(SDL_SCANCODE_6)) bytes[0] |= 0x02;
-    if (down(SDL_SCANCODE_F2)) bytes[0] |= 0x04;
-    if (down(SDL_SCANCODE_9)) bytes[0] |= 0x08;
+    player_reading_t players[2];
     for (int p = 0; p < 2; p++) {
-        pad_reading_t pad;
-        bytes[1 + p] = read_player_controls(host, p, keys, n, &pad);
-        pad_state_t& st = host.pad_states[p];
-        start_input_t in;
-        in.key_down = down(host.config.players[p].keys[action_start]);
-        in.pad_start = pad.start;
-        if (pad.view) {
-            // View held: its combinations act on their press edges.
-            st.view_held = true;
-            if (pad.start && !st.start_prev) acts.menu = st.view_used = true;
-            if (pad.left_shoulder && !left_shoulder_was_down[p]) acts.scale = st.view_used = true;
-            if (pad.right_shoulder && !right_shoulder_was_down[p]) acts.shape = st.view_used = true;
-            st.start_prev = pad.start;
-        } else if (st.view_held) {
-            in.view_released_alone = !st.view_used;
-            st.view_held = st.view_used = false;
-        }
-        left_shoulder_was_down[p] = pad.left_shoulder;
-        right_shoulder_was_down[p] = pad.right_shoulder;
-        bool menu = false;
-        bytes[0] |= step_start_timers(st, start_key_was_down[p], in, p, pc_play_style, &menu);
-        acts.menu = acts.menu || menu;
+        players[p].controls = read_player_controls(host, p, keys, n, &players[p].pad);
+        const int start = host.config.players[p].keys[action_start];
+        players[p].start_key = start > 0 && start < n && keys[start];
     }
-    for (int i = 0; i < 3; i++) host.board->inputs[i] = uint8_t(~bytes[i]);
+    build_input_bytes(keys, n, players, host.pad_states, input_edges, pc_play_style, host.board->inputs, acts);
 }
 
 // While the menu is open the game stands still and is silent. The state is
@@ -216,13 +182,10 @@ void perf_report(host_state& host, perf_t& perf, int passes, uint64_t now)
 {
     const double s = double(now - perf.window_start) / 1e9;
     if (host.perf_title && s > 0) {
-        char title[200];
-        std::snprintf(title, sizeof title,
-                      "Quorren  %dx  %.0f pictures/s  game %.1f ms/frame (max %.1f)  picture %.1f ms  sound dropouts %d",
-                      host.config.scale, passes / s, double(perf.game_ns) / 1e6 / (57.52416014726185 * s),
-                      double(perf.game_max_ns) / 1e6, double(perf.picture_ns) / 1e6 / passes, perf.dropouts);
-        SDL_SetWindowTitle(host.window, title);
-        std::fprintf(stderr, "%s\n", title);
+        const std::string title = perf_title_text(host.config.scale, passes, s, perf.game_ns, perf.game_max_ns,
+                                                  perf.picture_ns, perf.dropouts);
+        SDL_SetWindowTitle(host.window, title.c_str());
+        std::fprintf(stderr, "%s\n", title.c_str());
     }
     perf = perf_t{};
     perf.window_start = now;
@@ -317,10 +280,9 @@ void run_frame_loop(host_state& host, loop_options_t& opt)
         }();
         if (!host.paused && !menu_open(host)) {
             const uint64_t t0 = SDL_GetTicksNS();
-            int count;
-            if (tab) count = 8;
-            else if (host.audio_stream) count = frames_for_queue(SDL_GetAudioStreamQueued(host.audio_stream));
-            else count = frames_for_clock(t0, opt.clock_anchor);
+            const bool audio = host.audio_stream != nullptr;
+            const int queued = audio && !tab ? SDL_GetAudioStreamQueued(host.audio_stream) : 0;
+            const int count = frames_for_pass(tab, audio, queued, t0, opt.clock_anchor);
             for (int i = 0; i < count; i++) {
                 frame_actions_t acts;
                 build_inputs(host, acts);
@@ -355,15 +317,11 @@ void run_frame_loop(host_state& host, loop_options_t& opt)
         if (board.smoothing && !(wf & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_OCCLUDED)) &&
             !host.transition_watch.held && !host.paused) {
             const uint64_t now = SDL_GetTicksNS();
-            if (frames_ran || now - last_between >= 8 * ms_ns) {
-                double f;
-                if (host.audio_stream && !tab)
-                    f = std::max(0.0, 3.0 - SDL_GetAudioStreamQueued(host.audio_stream) / 3336.0);
-                else
-                    f = double(now - opt.clock_anchor) / double(frame_ns);
-                const double counter = double(board.frame_count);
-                const double r = (counter - 1) + std::min(1.0, f);
-                board.render_smoothed(std::min(counter, r));
+            if (between_picture_due(frames_ran, now, last_between)) {
+                const bool audio_paced = host.audio_stream && !tab;
+                const int queued = audio_paced ? SDL_GetAudioStreamQueued(host.audio_stream) : 0;
+                board.render_smoothed(between_display_time(board.frame_count, audio_paced, queued, now,
+                                                           opt.clock_anchor));
                 host.picture_changed = true;
                 last_between = now;
                 perf.picture_ns += SDL_GetTicksNS() - now;
@@ -388,14 +346,12 @@ void run_frame_loop(host_state& host, loop_options_t& opt)
         // Pacing.
         const uint64_t now = SDL_GetTicksNS();
         if (!opt.hidden) {
-            if (now - last_present < 2 * ms_ns) SDL_DelayNS(2 * ms_ns - (now - last_present));
+            if (const uint64_t wait = present_delay(now, last_present)) SDL_DelayNS(wait);
             last_present = SDL_GetTicksNS();
             if (passes_run <= 120 && passes_run % 30 == 0 && !(wf & SDL_WINDOW_INPUT_FOCUS))
                 SDL_RaiseWindow(host.window);
         } else {
-            hidden_slot += 8333333;
-            if (now > hidden_slot) hidden_slot = now;
-            else SDL_DelayNS(hidden_slot - now);
+            if (const uint64_t wait = hidden_present_delay(now, hidden_slot)) SDL_DelayNS(wait);
         }
 
         perf.picture_ns += SDL_GetTicksNS() - present_start;

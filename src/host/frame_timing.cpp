@@ -1,6 +1,7 @@
 #include "frame_timing.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 int frames_for_queue(int queued)
@@ -22,6 +23,12 @@ int frames_for_clock(uint64_t now, uint64_t& anchor)
     if (count <= 0) return 0;
     anchor += uint64_t(count * frame_ns);
     return int(count);
+}
+
+int frames_for_pass(bool fast_forward, bool audio, int queued, uint64_t now, uint64_t& anchor)
+{
+    if (fast_forward) return 8;
+    return audio ? frames_for_queue(queued) : frames_for_clock(now, anchor);
 }
 
 uint8_t step_start_timers(pad_state_t& pad, bool& key_was_down, const start_input_t& in, int player,
@@ -149,4 +156,84 @@ void initial_window_size(int usable_w, int usable_h, int* w, int* h)
     const float k = std::min({0.9f * float(usable_w) / 1366.0f, 0.9f * float(usable_h) / 768.0f, 1.0f});
     *w = int(1366.0f * k);
     *h = int(768.0f * k);
+}
+
+void build_input_bytes(const bool* keys, int key_count, const player_reading_t players[2], pad_state_t states[2],
+                       input_edges_t& edges, bool pc_style, uint8_t out[3], frame_actions_t& acts)
+{
+    auto down = [&](int sc) { return keys && sc > 0 && sc < key_count && keys[sc]; };
+    uint8_t bytes[3] = {0, 0, 0};
+    if (down(SDL_SCANCODE_5)) bytes[0] |= 0x01;
+    if (down(SDL_SCANCODE_6)) bytes[0] |= 0x02;
+    if (down(SDL_SCANCODE_F2)) bytes[0] |= 0x04;
+    if (down(SDL_SCANCODE_9)) bytes[0] |= 0x08;
+    for (int p = 0; p < 2; p++) {
+        const pad_reading_t& pad = players[p].pad;
+        bytes[1 + p] = players[p].controls;
+        pad_state_t& st = states[p];
+        start_input_t in;
+        in.key_down = players[p].start_key;
+        in.pad_start = pad.start;
+        if (pad.view) {
+            // View held: its combinations act on their press edges.
+            st.view_held = true;
+            if (pad.start && !st.start_prev) acts.menu = st.view_used = true;
+            if (pad.left_shoulder && !edges.left_shoulder[p]) acts.scale = st.view_used = true;
+            if (pad.right_shoulder && !edges.right_shoulder[p]) acts.shape = st.view_used = true;
+            st.start_prev = pad.start;
+        } else if (st.view_held) {
+            in.view_released_alone = !st.view_used;
+            st.view_held = st.view_used = false;
+        }
+        edges.left_shoulder[p] = pad.left_shoulder;
+        edges.right_shoulder[p] = pad.right_shoulder;
+        bool menu = false;
+        bytes[0] |= step_start_timers(st, edges.start_key[p], in, p, pc_style, &menu);
+        acts.menu = acts.menu || menu;
+    }
+    for (int i = 0; i < 3; i++) out[i] = uint8_t(~bytes[i]);
+}
+
+bool between_picture_due(bool frames_ran, uint64_t now, uint64_t last_between)
+{
+    return frames_ran || now - last_between >= 8000000;
+}
+
+double between_display_time(uint64_t frame_count, bool audio_paced, int queued, uint64_t now, uint64_t anchor)
+{
+    double f;
+    if (audio_paced)
+        f = std::max(0.0, 3.0 - queued / 3336.0);
+    else
+        f = double(now - anchor) / double(frame_ns);  // unsigned: a clock before the anchor gives a whole frame
+    const double counter = double(frame_count);
+    const double r = (counter - 1) + std::min(1.0, f);
+    return std::min(counter, r);
+}
+
+uint64_t present_delay(uint64_t now, uint64_t last_present)
+{
+    constexpr uint64_t spacing = 2000000;
+    return now - last_present < spacing ? spacing - (now - last_present) : 0;
+}
+
+uint64_t hidden_present_delay(uint64_t now, uint64_t& slot)
+{
+    slot += 8333333;
+    if (now > slot) {
+        slot = now;
+        return 0;
+    }
+    return slot - now;
+}
+
+std::string perf_title_text(int scale, int passes, double s, uint64_t game_ns, uint64_t game_max_ns,
+                            uint64_t picture_ns, int dropouts)
+{
+    char title[200];
+    std::snprintf(title, sizeof title,
+                  "Quorren  %dx  %.0f pictures/s  game %.1f ms/frame (max %.1f)  picture %.1f ms  sound dropouts %d",
+                  scale, passes / s, double(game_ns) / 1e6 / (57.52416014726185 * s), double(game_max_ns) / 1e6,
+                  double(picture_ns) / 1e6 / passes, dropouts);
+    return title;
 }

@@ -2,10 +2,12 @@
 // The frame loop's decisions that depend on nothing but their inputs: how many
 // frames a pass runs, the coin and start timers, the scene-change hold and the
 // save watch's fingerprint.
+#include "bindings.h"
 #include "host_state.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // One emulated frame, in nanoseconds (57.524 frames a second).
 constexpr int64_t frame_ns = 17384000;
@@ -15,6 +17,10 @@ int frames_for_queue(int queued);
 
 // Frames to run without audio at clock time now; moves the anchor on.
 int frames_for_clock(uint64_t now, uint64_t& anchor);
+
+// Frames for one pass: 8 while Tab is held (fast forward), else paced by the
+// audio queue (queued bytes) or, without audio, by the clock.
+int frames_for_pass(bool fast_forward, bool audio, int queued, uint64_t now, uint64_t& anchor);
 
 // One player's start key, pad start and lone View release on this frame.
 struct start_input_t {
@@ -27,6 +33,48 @@ struct start_input_t {
 // set. In the PC play style a lone View release asks for the menu instead.
 uint8_t step_start_timers(pad_state_t& pad, bool& key_was_down, const start_input_t& in, int player,
                           bool pc_style, bool* menu_request);
+
+// One player's controls as read before a frame: the control byte from keys
+// and pad, what the pad asks of the loop, and the start key.
+struct player_reading_t {
+    uint8_t controls = 0;
+    pad_reading_t pad;
+    bool start_key = false;
+};
+
+// The previous frame's start keys and pad shoulders, for their press edges.
+struct input_edges_t {
+    bool start_key[2] = {false, false};
+    bool left_shoulder[2] = {false, false};
+    bool right_shoulder[2] = {false, false};
+};
+
+// Pad combinations with View that act on the display or the menu.
+struct frame_actions_t {
+    bool scale = false;
+    bool shape = false;
+    bool menu = false;
+};
+
+// The board's three input bytes for one frame, active low: the system keys
+// (5, 6, F2, 9) and the coin and start bits in byte 0, the players' control
+// bytes in bytes 1 and 2. Steps both players' timers and View handling.
+void build_input_bytes(const bool* keys, int key_count, const player_reading_t players[2], pad_state_t states[2],
+                       input_edges_t& edges, bool pc_style, uint8_t out[3], frame_actions_t& actions);
+
+// The in-between picture for motion smoothing: whether one is due (a frame
+// ran, or 8 ms since the last), and the display time to draw it at.
+bool between_picture_due(bool frames_ran, uint64_t now, uint64_t last_between);
+double between_display_time(uint64_t frame_count, bool audio_paced, int queued, uint64_t now, uint64_t anchor);
+
+// Pacing of presents: at most one per 2 ms; hidden, on a fixed 8.33 ms
+// schedule that restarts when the clock is past it. Both give the wait.
+uint64_t present_delay(uint64_t now, uint64_t last_present);
+uint64_t hidden_present_delay(uint64_t now, uint64_t& slot);
+
+// The performance title over a window of passes lasting seconds.
+std::string perf_title_text(int scale, int passes, double seconds, uint64_t game_ns, uint64_t game_max_ns,
+                            uint64_t picture_ns, int dropouts);
 
 // True when every 97th pixel has red, green and blue all 12 or less.
 bool picture_is_dark(const uint32_t* pixels, size_t count);
