@@ -230,3 +230,28 @@ TEST(art_loader, jpeg_huffman_tables_with_too_many_codes_are_skipped) {
         EXPECT_TRUE(sky_named(*b, name).pixels.empty()) << name;
     }
 }
+
+// A chunk length claiming more than the file holds made the decoder reserve
+// that much before reading; the file is skipped unread. Bytes after the end
+// chunk do not matter.
+TEST(art_loader, png_chunks_past_the_end_of_the_file_are_skipped) {
+    scratch_dir dir;
+    solid_png(dir / "sound.png", 4, 4, 0x102030);
+    const std::vector<uint8_t> sound = read_bytes(dir / "sound.png");
+    std::vector<uint8_t> trailing = sound;
+    trailing.insert(trailing.end(), {0xFF, 0xFF, 0xFF, 0xFF, 'I', 'D', 'A', 'T'});
+    std::vector<uint8_t> huge = png_header(4, 4);
+    put_be32(huge, 0x40000000);  // an image data chunk of 1 GiB, then nothing
+    for (char c : std::string("IDAT")) huge.push_back(uint8_t(c));
+    huge.insert(huge.end(), 16, 0);
+
+    write_bytes(dir / "stage_night_city.png", trailing);
+    write_bytes(dir / "stage_lake_mountain.png", huge);
+    auto b = make_board();
+    testing::internal::CaptureStderr();
+    load_background_art(*b, dir.path());
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(count_lines(log, (dir / "stage_lake_mountain.png") + " skipped: PNG chunk runs past the end"), 1) << log;
+    EXPECT_EQ(count_lines(log, "background: " + (dir / "stage_night_city.png") + " (4x4)\n"), 1) << log;
+    EXPECT_TRUE(sky_named(*b, "lake_mountain").pixels.empty());
+}

@@ -73,6 +73,22 @@ bool jpeg_tables_fit(const std::vector<uint8_t>& b) {
     return true;
 }
 
+// stb_image sizes its buffer for a PNG's image data from the chunk lengths
+// before it reads them, so a few bytes could claim a gigabyte. Every chunk
+// must lie inside the file.
+bool png_chunks_fit(const std::vector<uint8_t>& b) {
+    static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    const size_t size = b.size();
+    if (size < 8 || !std::equal(signature, signature + 8, b.begin())) return true;
+    for (size_t pos = 8; pos + 8 <= size;) {
+        const uint64_t length = uint64_t(b[pos]) << 24 | uint64_t(b[pos + 1]) << 16 | uint64_t(b[pos + 2]) << 8 | b[pos + 3];
+        if (length + 12 > size - pos) return false;
+        if (std::equal(b.begin() + std::ptrdiff_t(pos + 4), b.begin() + std::ptrdiff_t(pos + 8), "IEND")) return true;
+        pos += size_t(length) + 12;
+    }
+    return true;
+}
+
 // False when the file is missing (silently) or will not decode (with a line).
 bool decode(const std::string& path, image_t& image) {
     const std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
@@ -84,6 +100,7 @@ bool decode(const std::string& path, image_t& image) {
     std::vector<uint8_t> bytes;
     if (!read_file(file.get(), bytes)) return skip("cannot read the file whole");
     if (!jpeg_tables_fit(bytes)) return skip("corrupt JPEG Huffman table");
+    if (!png_chunks_fit(bytes)) return skip("PNG chunk runs past the end of the file");
     const int length = int(bytes.size());
     int width = 0, height = 0, channels = 0;
     if (!stbi_info_from_memory(bytes.data(), length, &width, &height, &channels)) return skip(stbi_failure_reason());
