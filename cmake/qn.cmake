@@ -18,7 +18,9 @@ if(QN_FUZZ)
   # fuzz/ links the fuzzer itself. Any report stops the run so the fuzzer sees it.
   add_compile_options($<$<COMPILE_LANGUAGE:C,CXX>:-fsanitize=fuzzer-no-link,address,undefined,float-cast-overflow>
                       $<$<COMPILE_LANGUAGE:C,CXX>:-fno-sanitize-recover=undefined,float-cast-overflow>
-                      -fno-omit-frame-pointer -gline-tables-only)
+                      -fno-omit-frame-pointer -gline-tables-only
+                      # GCC-only warning names in pragmas are not clang's concern.
+                      $<$<COMPILE_LANGUAGE:C,CXX>:-Wno-unknown-warning-option>)
   add_link_options(-fsanitize=address,undefined,float-cast-overflow)
   add_compile_definitions(QN_FUZZ=1)
 endif()

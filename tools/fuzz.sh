@@ -12,11 +12,13 @@ cd "$root"
 bash tools/setup.sh
 seconds=${QN_FUZZ_SECONDS:-10}
 jobs=${QN_FUZZ_JOBS:-$(nproc)}
-build=build/fuzz
+build=${QN_FUZZ_BUILD_DIR:-build/fuzz}
 started=$(date +%s)
 
+# -O1 with assertions: quick to build, and fast enough to fuzz.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQN_FUZZ=ON \
-      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+      -DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1
 cmake --build "$build" -j "$jobs" --target fuzz_targets
 built=$(date +%s)
 
@@ -27,6 +29,7 @@ else
 fi
 
 findings="$root/$build/findings"
+[[ $build = /* ]] && findings="$build/findings"
 mkdir -p "$findings"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
