@@ -10,6 +10,21 @@ if(QN_SANITIZE)
   add_compile_definitions(QN_SANITIZE=1)
 endif()
 
+if(QN_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "QN_FUZZ needs clang (configure with CMAKE_CXX_COMPILER=clang++)")
+  endif()
+  # Libraries get the fuzzer's coverage without its main; each target in
+  # fuzz/ links the fuzzer itself. Any report stops the run so the fuzzer sees it.
+  add_compile_options($<$<COMPILE_LANGUAGE:C,CXX>:-fsanitize=fuzzer-no-link,address,undefined,float-cast-overflow>
+                      $<$<COMPILE_LANGUAGE:C,CXX>:-fno-sanitize-recover=undefined,float-cast-overflow>
+                      -fno-omit-frame-pointer -gline-tables-only
+                      # GCC-only warning names in pragmas are not clang's concern.
+                      $<$<COMPILE_LANGUAGE:C,CXX>:-Wno-unknown-warning-option>)
+  add_link_options(-fsanitize=address,undefined,float-cast-overflow)
+  add_compile_definitions(QN_FUZZ=1)
+endif()
+
 # Adds every immediate child folder of the current source folder that has a
 # CMakeLists.txt, in name order, so subsystems plug in without a shared list.
 # qn_add_children(SKIP a b) leaves out the named folders.

@@ -139,14 +139,15 @@ rom_set_result load_rom_set(const std::vector<std::string>& archive_paths,
     if (!table.problem.empty())
         return failed(table.problem);
 
-    std::array<std::vector<std::uint8_t>, working_buffers.size()> buffers;
-    for (std::size_t i = 0; i < buffers.size(); ++i)
-        buffers[i].assign(working_buffers[i].size, working_buffers[i].fill);
-
+    // The directories first: an unreadable zip costs no region buffers.
     std::vector<zip_archive> archives(archive_paths.size());
     for (std::size_t i = 0; i < archive_paths.size(); ++i)
         if (!read_zip_directory(archives[i], archive_paths[i]))
             return failed("Couldn't read " + archive_paths[i] + " as a zip file.");
+
+    std::array<std::vector<std::uint8_t>, working_buffers.size()> buffers;
+    for (std::size_t i = 0; i < buffers.size(); ++i)
+        buffers[i].assign(working_buffers[i].size, working_buffers[i].fill);
 
     std::vector<std::string> missing;
     std::vector<std::uint8_t> bytes;

@@ -194,3 +194,64 @@ TEST(art_loader, sky_art_is_refused_when_unsound) {
         }
     }
 }
+
+// A Huffman table with more than 256 codes made the decoder write past its
+// tables; such a file is skipped, also when padding hides the table from a
+// plain walk of the segments. The same image with sound tables still loads.
+TEST(art_loader, jpeg_huffman_tables_with_too_many_codes_are_skipped) {
+    scratch_dir dir;
+    solid_jpeg(dir / "sound.jpg", 8, 8, 0x406080);
+    const std::vector<uint8_t> sound = read_bytes(dir / "sound.jpg");
+    size_t dht = 0;
+    for (size_t i = 2; i + 21 < sound.size() && !dht; i++)
+        if (sound[i] == 0xFF && sound[i + 1] == 0xC4) dht = i;
+    ASSERT_NE(dht, 0u);
+    std::vector<uint8_t> overfull = sound;
+    for (size_t i = dht + 5; i < dht + 21; i++) overfull[i] = 0x20;  // 512 codes in the first table
+    std::vector<uint8_t> padded = overfull;
+    padded.insert(padded.begin() + std::ptrdiff_t(dht), {0x00, 0x14, 0x14});
+
+    const struct {
+        const char* file;
+        const std::vector<uint8_t>& bytes;
+        bool loads;
+    } cases[] = {{"stage_night_city.jpg", sound, true},
+                 {"stage_lake_mountain.jpg", overfull, false},
+                 {"stage_desert_dunes.jpg", padded, false}};
+    for (const auto& c : cases) write_bytes(dir / c.file, c.bytes);
+    auto b = make_board();
+    testing::internal::CaptureStderr();
+    load_background_art(*b, dir.path());
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(count_lines(log, "corrupt JPEG Huffman table"), 2) << log;
+    EXPECT_FALSE(sky_named(*b, "night_city").captured) << log;
+    for (const char* name : {"lake_mountain", "desert_dunes"}) {
+        EXPECT_TRUE(sky_named(*b, name).captured) << name;
+        EXPECT_TRUE(sky_named(*b, name).pixels.empty()) << name;
+    }
+}
+
+// A chunk length claiming more than the file holds made the decoder reserve
+// that much before reading; the file is skipped unread. Bytes after the end
+// chunk do not matter.
+TEST(art_loader, png_chunks_past_the_end_of_the_file_are_skipped) {
+    scratch_dir dir;
+    solid_png(dir / "sound.png", 4, 4, 0x102030);
+    const std::vector<uint8_t> sound = read_bytes(dir / "sound.png");
+    std::vector<uint8_t> trailing = sound;
+    trailing.insert(trailing.end(), {0xFF, 0xFF, 0xFF, 0xFF, 'I', 'D', 'A', 'T'});
+    std::vector<uint8_t> huge = png_header(4, 4);
+    put_be32(huge, 0x40000000);  // an image data chunk of 1 GiB, then nothing
+    for (char c : std::string("IDAT")) huge.push_back(uint8_t(c));
+    huge.insert(huge.end(), 16, 0);
+
+    write_bytes(dir / "stage_night_city.png", trailing);
+    write_bytes(dir / "stage_lake_mountain.png", huge);
+    auto b = make_board();
+    testing::internal::CaptureStderr();
+    load_background_art(*b, dir.path());
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(count_lines(log, (dir / "stage_lake_mountain.png") + " skipped: PNG chunk runs past the end"), 1) << log;
+    EXPECT_EQ(count_lines(log, "background: " + (dir / "stage_night_city.png") + " (4x4)\n"), 1) << log;
+    EXPECT_TRUE(sky_named(*b, "lake_mountain").pixels.empty());
+}

@@ -5,6 +5,7 @@
 
 #include <stb/stb_image.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -23,6 +24,71 @@ bool fits(int width, int height) {
            uint64_t(width) * uint64_t(height) <= art_max_pixels;
 }
 
+// The whole file, when it is no larger than any art can be.
+bool read_file(FILE* file, std::vector<uint8_t>& bytes) {
+    if (std::fseek(file, 0, SEEK_END) != 0) return false;
+    const long size = std::ftell(file);
+    if (size < 0 || uint64_t(size) > art_max_file_bytes || std::fseek(file, 0, SEEK_SET) != 0) return false;
+    bytes.resize(size_t(size));
+    return std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
+}
+
+// stb_image trusts the code counts of a JPEG Huffman table: more than 256
+// codes in one table write past its arrays. Walks the segments as the decoder
+// does (padding between them skipped, a table starting inside its segment
+// read even past it, bytes past the end as zero) and refuses such a table;
+// everything else is left to the decoder.
+bool jpeg_tables_fit(const std::vector<uint8_t>& b) {
+    const size_t size = b.size();
+    if (size < 2 || b[0] != 0xFF || b[1] != 0xD8) return true;
+    auto at = [&](size_t i) -> size_t { return i < size ? b[i] : 0; };
+    size_t pos = 2;
+    while (pos + 1 < size) {
+        const size_t marker = b[pos + 1];
+        if (b[pos] != 0xFF || marker == 0xFF) {  // padding or a fill byte
+            pos++;
+            continue;
+        }
+        if (marker == 0xD9) return true;
+        if (marker == 0x00 || marker == 0x01 || marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7)) {
+            pos += 2;
+            continue;
+        }
+        const size_t length = at(pos + 2) << 8 | at(pos + 3);
+        const size_t end = pos + 2 + length;
+        if (marker == 0xC4)
+            for (size_t table = pos + 4; table < end && table < size;) {
+                size_t codes = 0;
+                for (size_t i = 1; i <= 16; i++) codes += at(table + i);
+                if (codes > 256) return false;
+                table += 17 + codes;
+            }
+        pos = end;
+        // A scan's coded data runs to the next marker that is neither a
+        // stuffed zero nor a restart.
+        if (marker == 0xDA)
+            while (pos + 1 < size && !(b[pos] == 0xFF && b[pos + 1] != 0 && (b[pos + 1] < 0xD0 || b[pos + 1] > 0xD7)))
+                pos++;
+    }
+    return true;
+}
+
+// stb_image sizes its buffer for a PNG's image data from the chunk lengths
+// before it reads them, so a few bytes could claim a gigabyte. Every chunk
+// must lie inside the file.
+bool png_chunks_fit(const std::vector<uint8_t>& b) {
+    static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    const size_t size = b.size();
+    if (size < 8 || !std::equal(signature, signature + 8, b.begin())) return true;
+    for (size_t pos = 8; pos + 8 <= size;) {
+        const uint64_t length = uint64_t(b[pos]) << 24 | uint64_t(b[pos + 1]) << 16 | uint64_t(b[pos + 2]) << 8 | b[pos + 3];
+        if (length + 12 > size - pos) return false;
+        if (std::equal(b.begin() + std::ptrdiff_t(pos + 4), b.begin() + std::ptrdiff_t(pos + 8), "IEND")) return true;
+        pos += size_t(length) + 12;
+    }
+    return true;
+}
+
 // False when the file is missing (silently) or will not decode (with a line).
 bool decode(const std::string& path, image_t& image) {
     const std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
@@ -31,11 +97,16 @@ bool decode(const std::string& path, image_t& image) {
         std::fprintf(stderr, "background: %s skipped: %s\n", path.c_str(), why ? why : "cannot decode");
         return false;
     };
+    std::vector<uint8_t> bytes;
+    if (!read_file(file.get(), bytes)) return skip("cannot read the file whole");
+    if (!jpeg_tables_fit(bytes)) return skip("corrupt JPEG Huffman table");
+    if (!png_chunks_fit(bytes)) return skip("PNG chunk runs past the end of the file");
+    const int length = int(bytes.size());
     int width = 0, height = 0, channels = 0;
-    if (!stbi_info_from_file(file.get(), &width, &height, &channels)) return skip(stbi_failure_reason());
+    if (!stbi_info_from_memory(bytes.data(), length, &width, &height, &channels)) return skip(stbi_failure_reason());
     if (!fits(width, height)) return skip("image too large");
-    const std::unique_ptr<stbi_uc, void (*)(void*)> data(stbi_load_from_file(file.get(), &width, &height, &channels, 4),
-                                                         stbi_image_free);
+    const std::unique_ptr<stbi_uc, void (*)(void*)> data(
+        stbi_load_from_memory(bytes.data(), length, &width, &height, &channels, 4), stbi_image_free);
     if (!data) return skip(stbi_failure_reason());
     if (!fits(width, height)) return skip("image too large");
     const size_t count = size_t(width) * size_t(height);

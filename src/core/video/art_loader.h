@@ -9,5 +9,7 @@
 // Larger images are refused before they are decoded.
 constexpr int art_max_side = 1 << 15;
 constexpr uint64_t art_max_pixels = uint64_t(1) << 26;
+// Nor is a file larger than the largest image could be uncompressed.
+constexpr uint64_t art_max_file_bytes = art_max_pixels * 4;
 
 void load_background_art(torvik& board, const std::string& folder);
