@@ -31,12 +31,14 @@ rectangle inside(const bitmap_rgb32& dst, const rectangle& clip) {
 }
 
 // Full-picture sweeps are split over the row pool like the tile copies.
+// `width` is the pixels each row touches, so that a small picture is not
+// handed to threads that cost more to wake than the sweep itself.
 template <typename F>
-void for_rows(int first, int last, F&& row) {
+void for_rows(int first, int last, int width, F&& row) {
     if (last < first) return;
     row_pool::run(last - first + 1, [&](int a, int b) {
         for (int y = first + a; y < first + b; y++) row(y);
-    });
+    }, width);
 }
 
 uint32_t work_ram_u32(const torvik& b, uint32_t offset) {
@@ -55,7 +57,7 @@ void save_pass1(torvik& b, const bitmap_rgb32& dst, const rectangle& c) {
         b.saved_pixels = std::make_unique<uint32_t[]>(size);
     }
     const int x1 = std::min(c.max_x, b.saved_pitch - 1);
-    for_rows(c.min_y, std::min(c.max_y, b.screen.height - 1), [&](int y) {
+    for_rows(c.min_y, std::min(c.max_y, b.screen.height - 1), x1 - c.min_x + 1, [&](int y) {
         const uint32_t* p = dst.row(y);
         uint8_t* keep = b.keep_mask.get() + size_t(y) * size_t(b.saved_pitch);
         uint32_t* saved = b.saved_pixels.get() + size_t(y) * size_t(b.saved_pitch);
@@ -69,7 +71,7 @@ void save_pass1(torvik& b, const bitmap_rgb32& dst, const rectangle& c) {
 
 void merge_pass1(torvik& b, bitmap_rgb32& dst, const rectangle& c) {
     const int x1 = std::min(c.max_x, b.saved_pitch - 1);
-    for_rows(c.min_y, std::min(c.max_y, b.screen.height - 1), [&](int y) {
+    for_rows(c.min_y, std::min(c.max_y, b.screen.height - 1), x1 - c.min_x + 1, [&](int y) {
         uint32_t* p = dst.row(y);
         const uint8_t* keep = b.keep_mask.get() + size_t(y) * size_t(b.saved_pitch);
         const uint32_t* saved = b.saved_pixels.get() + size_t(y) * size_t(b.saved_pitch);
@@ -82,7 +84,7 @@ void merge_pass1(torvik& b, bitmap_rgb32& dst, const rectangle& c) {
 
 void clear_tags(bitmap_rgb32& dst, const rectangle& clip) {
     const rectangle c = inside(dst, clip);
-    for_rows(std::max(c.min_y, touched_min), std::min(c.max_y, touched_max), [&](int y) {
+    for_rows(std::max(c.min_y, touched_min), std::min(c.max_y, touched_max), c.max_x - c.min_x + 1, [&](int y) {
         uint32_t* p = dst.row(y);
         for (int x = c.min_x; x <= c.max_x; x++) p[x] &= 0x00FFFFFF;
     });
@@ -138,7 +140,7 @@ void torvik::screen_update(bitmap_rgb32& dst, const rectangle& clip) {
     decode_tilemaps(tiles, rgb_palette);
     const rectangle c = inside(dst, clip);
     const uint32_t backdrop = rgb_palette[0];
-    for_rows(c.min_y, c.max_y, [&](int y) { std::fill(dst.row(y) + c.min_x, dst.row(y) + c.max_x + 1, backdrop); });
+    for_rows(c.min_y, c.max_y, c.max_x - c.min_x + 1, [&](int y) { std::fill(dst.row(y) + c.min_x, dst.row(y) + c.max_x + 1, backdrop); });
 
     if (log_scroll)
         std::fprintf(stderr, "frame %llu tm2 h %04x v %04x tm3 h %04x v %04x ctrl %04x %04x\n", frame,
@@ -195,7 +197,7 @@ void torvik::screen_update(bitmap_rgb32& dst, const rectangle& clip) {
     if (margin > 0 && !wide && !current_backdrop) {
         const int left_end = std::min(dst.width, render_factor * margin);
         const int right_start = std::min(dst.width, render_factor * (margin + W));
-        for_rows(c.min_y, c.max_y, [&](int y) {
+        for_rows(c.min_y, c.max_y, left_end + dst.width - right_start, [&](int y) {
             uint32_t* p = dst.row(y);
             std::fill(p, p + left_end, 0u);
             std::fill(p + right_start, p + dst.width, 0u);

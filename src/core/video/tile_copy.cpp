@@ -112,7 +112,7 @@ void copy_layer(torvik& b, bitmap_rgb32& dst, bool stretch) {
             }
             if (side) side_fill(dst, src, margin, f, out_row, rows);
         }
-    });
+    }, long(width) * f);
 }
 
 void copy_layer_shifted(torvik& b, bitmap_rgb32& dst, bool stretch, float dx, float dy) {
@@ -138,7 +138,7 @@ void copy_layer_shifted(torvik& b, bitmap_rgb32& dst, bool stretch, float dx, fl
                 if (p != torvik::empty_pixel) out[j] = p;
             }
         }
-    });
+    }, end - start);
 }
 
 void torvik::draw_tiles(bitmap_rgb32& dst, const rectangle& clip, int layer, int flags) {
