@@ -36,6 +36,9 @@ public:
         std::array<std::vector<uint8_t>, 4> priority;  // 0 transparent, else 0x10 | priority bit
         const uint32_t* palette = nullptr;
         uint32_t* ids = nullptr;  // when set, drawn pixels also record their map position
+        // The RAM contents the caches were decoded from, so that a decode
+        // redoes only the tiles whose word or character changed.
+        std::vector<uint16_t> decoded_chars, decoded_tiles;
 
         void draw_layer(bitmap_rgb32& dst, const rectangle& clip, int layer, int flags);
     };
