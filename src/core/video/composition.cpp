@@ -3,6 +3,7 @@
 // colour, the eight tile layers, the replacement art and the polygons.
 #include "raster_state.h"
 #include "row_pool.h"
+#include "tile_copy.h"
 #include "tile_layers.h"
 #include "torvik.h"
 
@@ -140,7 +141,12 @@ void torvik::screen_update(bitmap_rgb32& dst, const rectangle& clip) {
     decode_tilemaps(tiles, rgb_palette);
     const rectangle c = inside(dst, clip);
     const uint32_t backdrop = rgb_palette[0];
-    for_rows(c.min_y, c.max_y, c.max_x - c.min_x + 1, [&](int y) { std::fill(dst.row(y) + c.min_x, dst.row(y) + c.max_x + 1, backdrop); });
+    // The backdrop and the tile layers under the polygons are written row by
+    // row in one sweep where the output allows it.
+    if (defer_tile_copies(*this, dst)) queue_fill(*this, dst, c, backdrop);
+    else
+        for_rows(c.min_y, c.max_y, c.max_x - c.min_x + 1,
+                 [&](int y) { std::fill(dst.row(y) + c.min_x, dst.row(y) + c.max_x + 1, backdrop); });
 
     if (log_scroll)
         std::fprintf(stderr, "frame %llu tm2 h %04x v %04x tm3 h %04x v %04x ctrl %04x %04x\n", frame,
@@ -174,9 +180,13 @@ void torvik::screen_update(bitmap_rgb32& dst, const rectangle& clip) {
 
     draw_tiles(dst, c, 6, 0x10000);
     draw_tiles(dst, c, 4, 0x10000);
-    if (current_backdrop) draw_screen_sides(dst);
+    if (current_backdrop) {
+        flush_tile_copies(*this, dst);
+        draw_screen_sides(dst);
+    }
     draw_tiles(dst, c, 2, 0);
     draw_tiles(dst, c, 0, 0);
+    end_tile_copies(*this, dst);
 
     pass1_seen = false;
     quads_counted = 0;
@@ -184,7 +194,9 @@ void torvik::screen_update(bitmap_rgb32& dst, const rectangle& clip) {
     // The tag byte never leaves composition, whatever the factor.
     clear_tags(dst, c);
 
+    defer_tile_copies(*this, dst);
     for (int layer : {7, 5, 3, 1}) draw_tiles(dst, c, layer, 0);
+    end_tile_copies(*this, dst);
 
     if (pass1_seen && !no_polys) {
         save_pass1(*this, dst, c);
