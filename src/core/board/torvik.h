@@ -469,6 +469,10 @@ public:
     bool mismatch = false;
     float blend = 1.0f;
     int64_t last_mismatch = -1;
+    // frame_count after the frame whose picture take_snapshot composed without
+    // a snapshot (-1: none, or the output changed since); the in-between
+    // pictures of that frame are that same picture.
+    int64_t composed_at = -1;
     std::vector<std::array<float, 12>> blended;
     std::vector<uint8_t> has_blend;
     int unmatched = 0, jumps = 0, blended_count = 0;

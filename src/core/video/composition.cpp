@@ -116,6 +116,7 @@ void torvik::resize_output() {
     saved_pitch = screen.width;
     keep_mask.reset();
     saved_pixels.reset();
+    composed_at = -1;
 }
 
 void torvik::redraw() { screen_update(screen, rectangle{0, screen.width - 1, 0, screen.height - 1}); }

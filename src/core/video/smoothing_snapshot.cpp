@@ -93,5 +93,6 @@ void torvik::take_snapshot() {
         forget(previous);
         forget(current);
         redraw();
+        composed_at = int64_t(frame_count) + 1;  // the count once this frame has ended
     }
 }
