@@ -27,8 +27,9 @@ public:
         job_ref(F&& f) : object(const_cast<void*>(static_cast<const void*>(&f))) {
             using plain = std::remove_reference_t<F>;
             call = [](void* o, int first, int last) { (*static_cast<plain*>(o))(first, last); };
-            if constexpr (std::is_same_v<std::decay_t<F>, job_t>)
+            if constexpr (std::is_same_v<std::decay_t<F>, job_t>) {
                 if (!f) call = nullptr;
+            }
         }
         explicit operator bool() const { return call != nullptr; }
         void operator()(int first, int last) const { call(object, first, last); }
