@@ -54,10 +54,16 @@ TEST(tile_group, one_sweep_composes_as_layer_by_layer) {
     for (int factor : {1, 2, 3, 5}) {
         for (float shape : shapes) {
             for (uint32_t word : {0x5020F0u, 0x1u}) {  // the wide state and the 4:3 state
+              for (bool covering : {false, true}) {
                 auto b = make_board();
                 random_tile_ram(b->tiles, rng);
                 random_registers(b->tiles, rng);
                 random_palette(b->rgb_palette, rng);
+                if (covering) {  // tilemap 2 shown whole: layer 4 hides all beneath it
+                    auto& tr = b->tiles.tile_ram;
+                    tr[0x5006] &= 0x01FF;
+                    for (int i = 0x6800; i < 0x6800 + 384 * 4; i++) tr[size_t(i)] = 0;
+                }
                 std::memcpy(&b->work_ram[0x17F0], &word, 4);
                 b->set_render_factor(factor);
                 b->set_aspect_ratio(shape);
@@ -68,7 +74,9 @@ TEST(tile_group, one_sweep_composes_as_layer_by_layer) {
                 const size_t n = b->screen.pixels.size();
                 size_t differing = 0;
                 for (size_t i = 0; i < n; i++) differing += b->screen.pixels[i] != single.pixels[i];
-                EXPECT_EQ(differing, 0u) << "factor " << factor << " shape " << shape << " word " << word;
+                EXPECT_EQ(differing, 0u) << "factor " << factor << " shape " << shape << " word " << word
+                                         << " covering " << covering;
+              }
             }
         }
     }

@@ -182,6 +182,22 @@ void take_source(torvik& b, copy_op& op) {
     }
 }
 
+// Whether a copy writes every output pixel: the layer opaque over the whole
+// native picture, spread over the whole width. Steps queued before such a
+// copy would only be overwritten, so they are dropped.
+bool covers_output(const torvik& b, const bitmap_rgb32& dst, int first_column, int end_column) {
+    if (!queue().deferring || queue().count == 0) return false;
+    if (first_column > 0 || end_column < dst.width || dst.height != b.render_factor * H) return false;
+    const bitmap_rgb32& lb = b.layer_buffer;
+    if (lb.width < b.margin + W || lb.height < H) return false;
+    for (int y = 0; y < H; y++) {
+        const uint32_t* row = lb.row(y) + b.margin;
+        for (int x = 0; x < W; x++)
+            if (row[x] == torvik::empty_pixel) return false;
+    }
+    return true;
+}
+
 void finish(torvik& b, bitmap_rgb32& dst) {
     copy_queue& q = queue();
     if (!q.deferring) run_queue(b, dst);
@@ -192,6 +208,9 @@ void finish(torvik& b, bitmap_rgb32& dst) {
 void copy_layer(torvik& b, bitmap_rgb32& dst, bool stretch) {
     const int f = b.render_factor, margin = b.margin;
     const int width = dst.width;
+    // Without stretching the layer reaches the edges only without margins.
+    if (covers_output(b, dst, stretch ? 0 : f * margin, stretch ? width : std::min(b.layer_buffer.width, width / f) * f))
+        queue().count = 0;
     copy_op& op = next_op(b, dst);
     op.kind = copy_op::block;
     op.stretch = stretch;
@@ -209,10 +228,13 @@ void copy_layer(torvik& b, bitmap_rgb32& dst, bool stretch) {
 void copy_layer_shifted(torvik& b, bitmap_rgb32& dst, bool stretch, float dx, float dy) {
     const int f = b.render_factor, margin = b.margin;
     const int width = dst.width;
+    const int start = stretch ? 0 : std::min(width, f * margin);
+    const int end = stretch ? width : std::min(width, f * (margin + W));
+    if (covers_output(b, dst, start, end)) queue().count = 0;
     copy_op& op = next_op(b, dst);
     op.kind = copy_op::shifted;
-    op.start = stretch ? 0 : std::min(width, f * margin);
-    op.end = stretch ? width : std::min(width, f * (margin + W));
+    op.start = start;
+    op.end = end;
     op.columns.resize(size_t(width));
     const long shift_x = std::lround(float(f) * dx);
     for (int j = op.start; j < op.end; j++) {
