@@ -89,6 +89,28 @@ copy_queue& queue() {
     return q;
 }
 
+// One native row widened to the factor, and its runs of opaque pixels,
+// copied whole into each of the row's output rows.
+void expand_row(bitmap_rgb32& dst, const uint32_t* src, int cols, int f, int out_row, int rows) {
+    thread_local std::vector<uint32_t> wide_row;
+    thread_local std::vector<std::pair<int, int>> runs;
+    if (wide_row.size() < size_t(cols) * size_t(f)) wide_row.resize(size_t(cols) * size_t(f));
+    runs.clear();
+    for (int j = 0; j < cols;) {
+        while (j < cols && src[j] == torvik::empty_pixel) j++;
+        const int a = j;
+        while (j < cols && src[j] != torvik::empty_pixel) j++;
+        if (j > a) runs.emplace_back(a, j);
+    }
+    uint32_t* e = wide_row.data();
+    for (const auto& [a, z] : runs)
+        for (int j = a; j < z; j++) std::fill_n(e + size_t(j) * size_t(f), f, src[j]);
+    for (int r = 0; r < rows; r++) {
+        uint32_t* out = dst.row(out_row + r);
+        for (const auto& [a, z] : runs) std::copy(e + a * f, e + z * f, out + a * f);
+    }
+}
+
 // The output rows [out_first, out_last) of native row i for one step.
 void apply(const torvik& b, const copy_op& op, bitmap_rgb32& dst, int i, int out_first, int out_last) {
     const int f = b.render_factor, margin = b.margin, width = dst.width;
@@ -113,10 +135,6 @@ void apply(const torvik& b, const copy_op& op, bitmap_rgb32& dst, int i, int out
         }
         return;
     }
-    // One native row widened to the factor, and its runs of opaque pixels,
-    // copied whole into each of the row's output rows.
-    thread_local std::vector<uint32_t> wide_row;
-    thread_local std::vector<std::pair<int, int>> runs;
     const uint32_t* src = lb.row(i);
     const int out_row = out_first;
     if (op.stretch) {
@@ -131,23 +149,39 @@ void apply(const torvik& b, const copy_op& op, bitmap_rgb32& dst, int i, int out
         uint32_t* out = dst.row(out_row);
         for (int j = 0, n = cols; j < n; j++) out[j] = over(src[j], out[j]);
     } else {
-        if (wide_row.size() < size_t(cols) * size_t(f)) wide_row.resize(size_t(cols) * size_t(f));
-        runs.clear();
-        for (int j = 0; j < cols;) {
-            while (j < cols && src[j] == torvik::empty_pixel) j++;
-            const int a = j;
-            while (j < cols && src[j] != torvik::empty_pixel) j++;
-            if (j > a) runs.emplace_back(a, j);
-        }
-        uint32_t* e = wide_row.data();
-        for (const auto& [a, z] : runs)
-            for (int j = a; j < z; j++) std::fill_n(e + size_t(j) * size_t(f), f, src[j]);
-        for (int r = 0; r < rows; r++) {
-            uint32_t* out = dst.row(out_row + r);
-            for (const auto& [a, z] : runs) std::copy(e + a * f, e + z * f, out + a * f);
-        }
+        expand_row(dst, src, cols, f, out_row, rows);
     }
     if (op.side) side_fill(dst, src, margin, f, out_row, rows);
+}
+
+// Plain block copies in a row read the same columns at the same factor and
+// leave the margins to their side fills, so a run of them is one native row
+// of their combined opaque pixels widened once, then each side fill in order.
+bool plain_block(const copy_op& op) { return op.kind == copy_op::block && !op.stretch; }
+
+int apply_blocks(const torvik& b, const copy_queue& q, int k, int count, bitmap_rgb32& dst, int i, int out_first,
+                 int out_last) {
+    const copy_op& first = q.ops[size_t(k)];
+    int end = k + 1;
+    while (end < count && plain_block(q.ops[size_t(end)]) && q.ops[size_t(end)].cols == first.cols) end++;
+    const int rows = out_last - out_first;
+    if (end == k + 1 || b.render_factor == 1 || rows <= 0) {
+        apply(b, first, dst, i, out_first, out_last);
+        return k + 1;
+    }
+    thread_local std::vector<uint32_t> merged;
+    const int cols = first.cols;
+    merged.assign(first.src->row(i), first.src->row(i) + cols);
+    for (int n = k + 1; n < end; n++) {
+        const uint32_t* src = q.ops[size_t(n)].src->row(i);
+        for (int j = 0; j < cols; j++) merged[size_t(j)] = over(src[j], merged[size_t(j)]);
+    }
+    expand_row(dst, merged.data(), cols, b.render_factor, out_first, rows);
+    for (int n = k; n < end; n++) {
+        const copy_op& op = q.ops[size_t(n)];
+        if (op.side) side_fill(dst, op.src->row(i), b.margin, b.render_factor, out_first, rows);
+    }
+    return end;
 }
 
 // Every queued step over the whole picture, native row by native row.
@@ -159,7 +193,14 @@ void run_queue(const torvik& b, bitmap_rgb32& dst) {
     row_pool::run(H, [&](int first, int last) {
         for (int i = first; i < last; i++) {
             const int out_first = std::min(i * f, dst.height), out_last = std::min(i * f + f, dst.height);
-            for (int k = 0; k < count; k++) apply(b, q.ops[size_t(k)], dst, i, out_first, out_last);
+            for (int k = 0; k < count;) {
+                if (plain_block(q.ops[size_t(k)])) {
+                    k = apply_blocks(b, q, k, count, dst, i, out_first, out_last);
+                } else {
+                    apply(b, q.ops[size_t(k)], dst, i, out_first, out_last);
+                    k++;
+                }
+            }
         }
     }, long(dst.width) * f * count);
     q.count = 0;
