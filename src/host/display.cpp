@@ -232,6 +232,6 @@ const uint32_t* get_picture(host_state& host, int* width, int* height)
     uint32_t* dst = host.picture_buffer.data();
     const uint32_t* src = screen.pixels.data();
     const int pitch = screen.width;
-    row_pool::run(h, [=](int first, int last) { downsample_rows(src, pitch, dst, w, f, first, last); });
+    row_pool::run(h, [=](int first, int last) { downsample_rows(src, pitch, dst, w, f, first, last); }, long(w) * f * f);
     return host.picture_buffer.data();
 }

@@ -81,3 +81,34 @@ TEST(row_pool, the_process_pool_serves_the_static_entry) {
     EXPECT_EQ(total.load(), 1000);
     EXPECT_LE(row_pool::worker_count(), 7);
 }
+
+TEST(row_pool, a_work_hint_cuts_small_jobs_into_fewer_slices) {
+    row_pool pool(7);
+    const long floor = row_pool::min_slice_cost;
+    const struct {
+        int rows;
+        long row_cost;
+        int parts;
+    } cases[] = {{384, 0, 8},           {384, 1, 1},           {384, floor / 384, 1}, {384, 3 * floor / 384, 3},
+                 {384, 100 * floor, 8}, {15, 100 * floor, 1},  {16, 100 * floor, 8}};
+    for (const auto& c : cases) EXPECT_EQ(pool.parts_for(c.rows, c.row_cost), c.parts) << c.rows << " " << c.row_cost;
+
+    std::mt19937 rng(3);
+    const std::thread::id caller = std::this_thread::get_id();
+    for (int trial = 0; trial < 300; trial++) {
+        const int rows = int(rng() % 2000);
+        const long cost = long(rng() % 4000);
+        std::vector<std::atomic<int>> hits(size_t(rows) + 1);
+        std::atomic<bool> off_caller{false};
+        pool.run_job(rows,
+                     [&](int first, int last) {
+                         if (std::this_thread::get_id() != caller) off_caller = true;
+                         for (int r = first; r < last; r++) hits[size_t(r)]++;
+                     },
+                     cost);
+        for (int r = 0; r < rows; r++) ASSERT_EQ(hits[size_t(r)].load(), 1) << rows << " " << cost << " " << r;
+        if (pool.parts_for(rows, cost) == 1) {
+            EXPECT_FALSE(off_caller.load()) << "one slice runs on the caller";
+        }
+    }
+}

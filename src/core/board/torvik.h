@@ -36,6 +36,9 @@ public:
         std::array<std::vector<uint8_t>, 4> priority;  // 0 transparent, else 0x10 | priority bit
         const uint32_t* palette = nullptr;
         uint32_t* ids = nullptr;  // when set, drawn pixels also record their map position
+        // The RAM contents the caches were decoded from, so that a decode
+        // redoes only the tiles whose word or character changed.
+        std::vector<uint16_t> decoded_chars, decoded_tiles;
 
         void draw_layer(bitmap_rgb32& dst, const rectangle& clip, int layer, int flags);
     };
@@ -468,6 +471,10 @@ public:
     bool mismatch = false;
     float blend = 1.0f;
     int64_t last_mismatch = -1;
+    // frame_count after the frame whose picture take_snapshot composed without
+    // a snapshot (-1: none, or the output changed since); the in-between
+    // pictures of that frame are that same picture.
+    int64_t composed_at = -1;
     std::vector<std::array<float, 12>> blended;
     std::vector<uint8_t> has_blend;
     int unmatched = 0, jumps = 0, blended_count = 0;

@@ -23,6 +23,7 @@ inline uint32_t to_byte(float sum) {
 }  // namespace
 
 void torvik::set_background_filter(int on) {
+    composed_at = -1;
     background_filter = on;
     scaled_for = nullptr;
 }

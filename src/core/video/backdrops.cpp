@@ -26,6 +26,7 @@ const std::vector<std::string>& torvik::backdrop_art_names() {
 }
 
 bool torvik::add_backdrop_art(const std::string& name, std::vector<uint32_t>&& pixels, int width, int height) {
+    composed_at = -1;
     const auto row = std::find_if(backdrop_table.begin(), backdrop_table.end(),
                                   [&](const backdrop_row& r) { return name == r.name; });
     if (row == backdrop_table.end() || width < 1 || height < 1) return false;

@@ -3,6 +3,7 @@
 // colour, the eight tile layers, the replacement art and the polygons.
 #include "raster_state.h"
 #include "row_pool.h"
+#include "tile_copy.h"
 #include "tile_layers.h"
 #include "torvik.h"
 
@@ -31,12 +32,14 @@ rectangle inside(const bitmap_rgb32& dst, const rectangle& clip) {
 }
 
 // Full-picture sweeps are split over the row pool like the tile copies.
+// `width` is the pixels each row touches, so that a small picture is not
+// handed to threads that cost more to wake than the sweep itself.
 template <typename F>
-void for_rows(int first, int last, F&& row) {
+void for_rows(int first, int last, int width, F&& row) {
     if (last < first) return;
     row_pool::run(last - first + 1, [&](int a, int b) {
         for (int y = first + a; y < first + b; y++) row(y);
-    });
+    }, width);
 }
 
 uint32_t work_ram_u32(const torvik& b, uint32_t offset) {
@@ -55,7 +58,7 @@ void save_pass1(torvik& b, const bitmap_rgb32& dst, const rectangle& c) {
         b.saved_pixels = std::make_unique<uint32_t[]>(size);
     }
     const int x1 = std::min(c.max_x, b.saved_pitch - 1);
-    for_rows(c.min_y, std::min(c.max_y, b.screen.height - 1), [&](int y) {
+    for_rows(c.min_y, std::min(c.max_y, b.screen.height - 1), x1 - c.min_x + 1, [&](int y) {
         const uint32_t* p = dst.row(y);
         uint8_t* keep = b.keep_mask.get() + size_t(y) * size_t(b.saved_pitch);
         uint32_t* saved = b.saved_pixels.get() + size_t(y) * size_t(b.saved_pitch);
@@ -69,7 +72,7 @@ void save_pass1(torvik& b, const bitmap_rgb32& dst, const rectangle& c) {
 
 void merge_pass1(torvik& b, bitmap_rgb32& dst, const rectangle& c) {
     const int x1 = std::min(c.max_x, b.saved_pitch - 1);
-    for_rows(c.min_y, std::min(c.max_y, b.screen.height - 1), [&](int y) {
+    for_rows(c.min_y, std::min(c.max_y, b.screen.height - 1), x1 - c.min_x + 1, [&](int y) {
         uint32_t* p = dst.row(y);
         const uint8_t* keep = b.keep_mask.get() + size_t(y) * size_t(b.saved_pitch);
         const uint32_t* saved = b.saved_pixels.get() + size_t(y) * size_t(b.saved_pitch);
@@ -82,7 +85,7 @@ void merge_pass1(torvik& b, bitmap_rgb32& dst, const rectangle& c) {
 
 void clear_tags(bitmap_rgb32& dst, const rectangle& clip) {
     const rectangle c = inside(dst, clip);
-    for_rows(std::max(c.min_y, touched_min), std::min(c.max_y, touched_max), [&](int y) {
+    for_rows(std::max(c.min_y, touched_min), std::min(c.max_y, touched_max), c.max_x - c.min_x + 1, [&](int y) {
         uint32_t* p = dst.row(y);
         for (int x = c.min_x; x <= c.max_x; x++) p[x] &= 0x00FFFFFF;
     });
@@ -113,6 +116,7 @@ void torvik::resize_output() {
     saved_pitch = screen.width;
     keep_mask.reset();
     saved_pixels.reset();
+    composed_at = -1;
 }
 
 void torvik::redraw() { screen_update(screen, rectangle{0, screen.width - 1, 0, screen.height - 1}); }
@@ -138,7 +142,12 @@ void torvik::screen_update(bitmap_rgb32& dst, const rectangle& clip) {
     decode_tilemaps(tiles, rgb_palette);
     const rectangle c = inside(dst, clip);
     const uint32_t backdrop = rgb_palette[0];
-    for_rows(c.min_y, c.max_y, [&](int y) { std::fill(dst.row(y) + c.min_x, dst.row(y) + c.max_x + 1, backdrop); });
+    // The backdrop and the tile layers under the polygons are written row by
+    // row in one sweep where the output allows it.
+    if (defer_tile_copies(*this, dst)) queue_fill(*this, dst, c, backdrop);
+    else
+        for_rows(c.min_y, c.max_y, c.max_x - c.min_x + 1,
+                 [&](int y) { std::fill(dst.row(y) + c.min_x, dst.row(y) + c.max_x + 1, backdrop); });
 
     if (log_scroll)
         std::fprintf(stderr, "frame %llu tm2 h %04x v %04x tm3 h %04x v %04x ctrl %04x %04x\n", frame,
@@ -172,9 +181,13 @@ void torvik::screen_update(bitmap_rgb32& dst, const rectangle& clip) {
 
     draw_tiles(dst, c, 6, 0x10000);
     draw_tiles(dst, c, 4, 0x10000);
-    if (current_backdrop) draw_screen_sides(dst);
+    if (current_backdrop) {
+        flush_tile_copies(*this, dst);
+        draw_screen_sides(dst);
+    }
     draw_tiles(dst, c, 2, 0);
     draw_tiles(dst, c, 0, 0);
+    end_tile_copies(*this, dst);
 
     pass1_seen = false;
     quads_counted = 0;
@@ -182,7 +195,9 @@ void torvik::screen_update(bitmap_rgb32& dst, const rectangle& clip) {
     // The tag byte never leaves composition, whatever the factor.
     clear_tags(dst, c);
 
+    defer_tile_copies(*this, dst);
     for (int layer : {7, 5, 3, 1}) draw_tiles(dst, c, layer, 0);
+    end_tile_copies(*this, dst);
 
     if (pass1_seen && !no_polys) {
         save_pass1(*this, dst, c);
@@ -195,7 +210,7 @@ void torvik::screen_update(bitmap_rgb32& dst, const rectangle& clip) {
     if (margin > 0 && !wide && !current_backdrop) {
         const int left_end = std::min(dst.width, render_factor * margin);
         const int right_start = std::min(dst.width, render_factor * (margin + W));
-        for_rows(c.min_y, c.max_y, [&](int y) {
+        for_rows(c.min_y, c.max_y, left_end + dst.width - right_start, [&](int y) {
             uint32_t* p = dst.row(y);
             std::fill(p, p + left_end, 0u);
             std::fill(p + right_start, p + dst.width, 0u);

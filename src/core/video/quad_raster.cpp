@@ -75,7 +75,7 @@ struct row_bins {
         quads.resize(size_t(n));
         lo.resize(size_t(n));
         hi.resize(size_t(n));
-        const row_pool::job_t job = [&](int first, int last) {
+        const auto job = [&](int first, int last) {
             for (int i = first; i < last; i++) {
                 raster_quad& q = quads[size_t(i)];
                 const torvik::quad& source = *board.quad_order[size_t(i)];
@@ -102,7 +102,7 @@ struct row_bins {
                 hi[size_t(i)] = std::min(r1, rows - 1);
             }
         };
-        row_pool::run(n, job);
+        row_pool::run(n, job, 256);  // a quad's corners cost about as much as a few hundred pixels
 
         // A line is walked whole in every band it reaches. Many long lines
         // would cost more than the bands save: then each slice is one band.
@@ -166,7 +166,7 @@ void torvik::draw_quads(bitmap_rgb32& dst, const rectangle& clip) {
         static row_bins bins;
         bins.snapshot(*this, whole, n, dst.width);
         std::mutex merge;
-        const row_pool::job_t job = [&](int first, int last) {
+        const auto job = [&](int first, int last) {
             view_t slice = whole;
             raster_thread_state& t = tl_raster;
             t = raster_thread_state{};
@@ -202,7 +202,7 @@ void torvik::draw_quads(bitmap_rgb32& dst, const rectangle& clip) {
             std::lock_guard<std::mutex> lock(merge);
             merge_touched(done);
         };
-        row_pool::run(rows, job);
+        row_pool::run(rows, job, dst.width);
         serial_count = 0;
     }
 

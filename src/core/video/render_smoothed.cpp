@@ -11,7 +11,9 @@ void torvik::render_smoothed(double r) {
     static const bool log_smooth = std::getenv("QN_LOG_SMOOTH") != nullptr;
     display_k = r - 2;
     if (current.empty()) {
-        redraw();
+        // Without a snapshot nothing moves between frames: the picture of
+        // this frame is already in the output.
+        if (composed_at != int64_t(frame_count)) redraw();
         return;
     }
     const int64_t b = current.frame;

@@ -1,6 +1,7 @@
 #include "row_pool.h"
 
 #include <algorithm>
+#include <chrono>
 
 int row_pool::workers_for(unsigned hardware_threads) {
     return hardware_threads > 2 ? int(std::min(hardware_threads - 2, 7u)) : 0;
@@ -14,9 +15,40 @@ row_pool& instance() {
     static row_pool pool(row_pool::workers_for(std::thread::hardware_concurrency()));
     return pool;
 }
+
+int slice_edge(int k, int rows, int parts) { return int((long long)k * rows / parts); }
+
+// A few pauses, then yields: on a quiet machine the spinner answers within
+// a microsecond; on a busy one it hands its core to whoever needs it.
+inline void relax(int i) {
+#if defined(__x86_64__) || defined(__i386__)
+    if (i < 256) {
+        __builtin_ia32_pause();
+        return;
+    }
+#endif
+    std::this_thread::yield();
+}
+
+// Spins until done() holds or the time is up; true when it held. The pool's
+// jobs come in bursts (a picture is a dozen of them back to back), so a
+// worker that stays awake a little after its slice usually finds the next
+// job without a sleep and a wake-up.
+template <typename F>
+bool spin_until(F&& done, std::chrono::microseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    for (int i = 0;; i++) {
+        if (done()) return true;
+        relax(i);
+        if ((i & 15) == 15 && std::chrono::steady_clock::now() >= end) return done();
+    }
+}
+
+constexpr std::chrono::microseconds worker_spin{100};
+constexpr std::chrono::microseconds caller_spin{50};
 }  // namespace
 
-void row_pool::run(int rows, const job_t& job) { instance().run_job(rows, job); }
+void row_pool::run(int rows, job_ref job, long row_cost) { instance().run_job(rows, job, row_cost); }
 
 int row_pool::worker_count() { return instance().count; }
 
@@ -31,69 +63,109 @@ row_pool::~row_pool() {
     {
         std::lock_guard<std::mutex> lock(mutex);
         stop = true;
+        stopping.store(true);
     }
     work.notify_all();
     for (auto& t : workers) t.join();
 }
 
-namespace {
-int slice_edge(int k, int rows, int parts) { return int((long long)k * rows / parts); }
-}  // namespace
+int row_pool::parts_for(int n, long row_cost) const {
+    int p = count + 1;
+    if (row_cost > 0) p = int(std::clamp((long long)n * row_cost / min_slice_cost, 1LL, (long long)p));
+    return (p == 1 || n < 2 * p) ? 1 : p;
+}
 
-void row_pool::run_job(int n, const job_t& j) {
-    const int parts = count + 1;
+bool row_pool::run_slices(std::unique_lock<std::mutex>& lock, unsigned gen) {
+    bool ran = false;
+    while (generation == gen && job && next < parts) {
+        const int k = next++;
+        running++;
+        const job_ref* j = job;
+        const int n = rows, p = parts;
+        lock.unlock();
+        std::exception_ptr thrown;
+        try {
+            (*j)(slice_edge(k, n, p), slice_edge(k + 1, n, p));
+        } catch (...) {
+            thrown = std::current_exception();
+        }
+        lock.lock();
+        ran = true;
+        if (thrown && !failure) failure = thrown;
+        running--;
+        if (next >= parts && running == 0) {
+            unfinished.store(0, std::memory_order_release);
+            if (caller_waiting) done.notify_one();
+        }
+    }
+    return ran;
+}
+
+void row_pool::run_job(int n, job_ref j, long row_cost) {
     if (!j) throw std::bad_function_call();
-    if (parts == 1 || n < 2 * parts) {
+    const int p = parts_for(n, row_cost);
+    if (p == 1) {
         j(0, n);
         return;
     }
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        pending = count;
-        generation++;
-        job = &j;
-        rows = n;
-        next = 1;
-        failure = nullptr;
-    }
-    work.notify_all();
-    // Whatever slice 0 does, the workers are finished with the job before
-    // run() returns or throws.
+    std::unique_lock<std::mutex> lock(mutex);
+    const unsigned gen = ++generation;
+    job = &j;
+    rows = n;
+    parts = p;
+    next = 1;  // slice 0 is the caller's
+    running = 1;
+    failure = nullptr;
+    unfinished.store(1, std::memory_order_relaxed);
+    published.store(gen, std::memory_order_release);
+    // Spinning workers find the job by themselves; wake sleepers only for
+    // the slices that are left.
+    const int wake = std::min(sleepers, p - 1);
+    lock.unlock();
+    for (int i = 0; i < wake; i++) work.notify_one();
+
     std::exception_ptr own;
     try {
-        j(0, slice_edge(1, n, parts));
+        j(0, slice_edge(1, n, p));
     } catch (...) {
         own = std::current_exception();
     }
-    std::unique_lock<std::mutex> lock(mutex);
-    done.wait(lock, [this] { return pending == 0; });
+    lock.lock();
+    running--;
+    // Slices no worker has claimed yet are the caller's too.
+    run_slices(lock, gen);
+    if (running > 0) {
+        lock.unlock();
+        spin_until([this] { return unfinished.load(std::memory_order_acquire) == 0; }, caller_spin);
+        lock.lock();
+        caller_waiting = true;
+        done.wait(lock, [this] { return running == 0; });
+        caller_waiting = false;
+    }
     job = nullptr;
     if (!own) own = failure;
+    failure = nullptr;
     lock.unlock();
     if (own) std::rethrow_exception(own);
 }
 
 void row_pool::worker_loop() {
-    const int w = count;
-    const int parts = w + 1;
     unsigned seen = 0;
     std::unique_lock<std::mutex> lock(mutex);
     while (true) {
-        work.wait(lock, [&] { return stop || (generation != seen && next <= w); });
         if (stop) return;
-        const int k = next++;
-        if (next > w) seen = generation;
-        const job_t* j = job;
-        const int n = rows;
-        lock.unlock();
-        std::exception_ptr thrown;
-        try {
-            (*j)(slice_edge(k, n, parts), slice_edge(k + 1, n, parts));
-        } catch (...) {
-            thrown = std::current_exception();
+        if (generation != seen) {
+            seen = generation;
+            if (run_slices(lock, seen)) continue;
         }
+        // Nothing to do: stay awake a moment for the next job, then sleep.
+        lock.unlock();
+        spin_until([&] { return published.load(std::memory_order_acquire) != seen || stopping.load(); },
+                   worker_spin);
         lock.lock();
-        if (thrown && !failure) failure = thrown;
-        if (--pending == 0) done.notify_one();
+        if (stop || generation != seen) continue;
+        sleepers++;
+        work.wait(lock, [&] { return stop || generation != seen; });
+        sleepers--;
     }
 }

@@ -80,5 +80,5 @@ void torvik::draw_screen_sides(bitmap_rgb32& dst) {
             fill(0, middle_first, gains[0]);
             fill(middle_end, width, gains[1]);
         }
-    });
+    }, 4L * (middle_first + width - middle_end));
 }

@@ -86,5 +86,5 @@ void torvik::draw_sky(bitmap_rgb32& dst, float dx, float dy) {
                 j += n;
             }
         }
-    });
+    }, width);
 }

@@ -131,6 +131,7 @@ void torvik::load_sky_table() {
 }
 
 bool torvik::set_sky_art(const std::string& name, std::vector<uint32_t>&& pixels, int width, int height) {
+    composed_at = -1;
     load_sky_table();
     if (width < 1 || height < 1 || uint64_t(pixels.size()) < uint64_t(width) * uint64_t(height)) return false;
     auto sky = std::find_if(skies.begin(), skies.end(), [&](const sky_art& s) { return s.name == name; });

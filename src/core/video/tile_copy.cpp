@@ -7,6 +7,7 @@
 #include "row_pool.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <utility>
@@ -60,90 +61,269 @@ void side_fill(bitmap_rgb32& dst, const uint32_t* src, int margin, int f, int ou
     }
 }
 
-}  // namespace
+// One step of a tile group's copy into the output: the backdrop fill, or a
+// layer's native picture copied out plainly or shifted. Steps queued while a
+// group is deferred run together, native row by native row, so that the
+// output rows of each are written while they are still in cache.
+struct copy_op {
+    enum kind_t { fill, block, shifted } kind = fill;
+    const bitmap_rgb32* src = nullptr;  // the layer's native picture
+    bitmap_rgb32 own;                   // holds it while the step waits
+    std::vector<int> columns;           // source column per output column
+    bool stretch = false, side = false;
+    int cols = 0;                       // block: whole blocks that fit
+    int start = 0, end = 0;             // shifted: output columns written
+    long shift_y = 0;
+    uint32_t colour = 0;                // fill
+    rectangle clip;                     // fill
+};
 
-void copy_layer(torvik& b, bitmap_rgb32& dst, bool stretch) {
-    const int f = b.render_factor, margin = b.margin;
-    const bitmap_rgb32& lb = b.layer_buffer;
-    const int width = dst.width;
-    if (stretch) {
-        b.column_map.resize(size_t(width));
-        for (int j = 0; j < width; j++)
-            b.column_map[size_t(j)] = margin + std::min(int(stretched(j, width)), W - 1);
-    }
-    const int* columns = b.column_map.data();
-    const bool side = margin > 0 && b.wide;
-    const int cols = std::min(lb.width, width / f);  // whole blocks that fit
-    row_pool::run(H, [&](int first, int last) {
-        // One native row widened to the factor, and its runs of opaque
-        // pixels, copied whole into each of the row's output rows.
-        thread_local std::vector<uint32_t> wide_row;
-        thread_local std::vector<std::pair<int, int>> runs;
-        wide_row.resize(size_t(cols) * size_t(f));
-        for (int i = first; i < last; i++) {
-            const int out_row = i * f;
-            const int rows = std::min(f, dst.height - out_row);
-            if (rows <= 0) return;
-            const uint32_t* src = lb.row(i);
-            if (stretch) {
-                uint32_t* out = dst.row(out_row);
-                for (int j = 0, n = width; j < n; j++) out[j] = over(src[columns[j]], out[j]);
-                for (int r = 1; r < rows; r++) std::copy(out, out + width, dst.row(out_row + r));
-                continue;
-            }
-            if (f == 1) {  // one output row: a plain select per pixel
-                uint32_t* out = dst.row(out_row);
-                for (int j = 0, n = cols; j < n; j++) out[j] = over(src[j], out[j]);
-            } else {
-                runs.clear();
-                for (int j = 0; j < cols;) {
-                    while (j < cols && src[j] == torvik::empty_pixel) j++;
-                    const int a = j;
-                    while (j < cols && src[j] != torvik::empty_pixel) j++;
-                    if (j > a) runs.emplace_back(a, j);
-                }
-                uint32_t* e = wide_row.data();
-                for (const auto& [a, z] : runs)
-                    for (int j = a; j < z; j++) std::fill_n(e + size_t(j) * size_t(f), f, src[j]);
-                for (int r = 0; r < rows; r++) {
-                    uint32_t* out = dst.row(out_row + r);
-                    for (const auto& [a, z] : runs) std::copy(e + a * f, e + z * f, out + a * f);
-                }
-            }
-            if (side) side_fill(dst, src, margin, f, out_row, rows);
-        }
-    });
+struct copy_queue {
+    std::array<copy_op, 8> ops;
+    int count = 0;
+    bool deferring = false;
+};
+
+copy_queue& queue() {
+    static copy_queue q;
+    return q;
 }
 
-void copy_layer_shifted(torvik& b, bitmap_rgb32& dst, bool stretch, float dx, float dy) {
-    const int f = b.render_factor, margin = b.margin;
-    const bitmap_rgb32& lb = b.layer_buffer;
-    const int width = dst.width;
-    const int start = stretch ? 0 : std::min(width, f * margin);
-    const int end = stretch ? width : std::min(width, f * (margin + W));
-    b.column_map.resize(size_t(width));
-    const long shift_x = std::lround(float(f) * dx);
-    for (int j = start; j < end; j++) {
-        const int s = stretch ? margin + int(std::floor(stretched(j, width) + dx)) : floor_div(j + shift_x, f);
-        b.column_map[size_t(j)] = std::clamp(s, margin, margin + W - 1);
+// One native row widened to the factor, and its runs of opaque pixels,
+// copied whole into each of the row's output rows.
+void expand_row(bitmap_rgb32& dst, const uint32_t* src, int cols, int f, int out_row, int rows) {
+    thread_local std::vector<uint32_t> wide_row;
+    thread_local std::vector<std::pair<int, int>> runs;
+    if (wide_row.size() < size_t(cols) * size_t(f)) wide_row.resize(size_t(cols) * size_t(f));
+    runs.clear();
+    for (int j = 0; j < cols;) {
+        while (j < cols && src[j] == torvik::empty_pixel) j++;
+        const int a = j;
+        while (j < cols && src[j] != torvik::empty_pixel) j++;
+        if (j > a) runs.emplace_back(a, j);
     }
-    const int* columns = b.column_map.data();
-    const long shift_y = std::lround(dy * float(f));
-    row_pool::run(std::min(f * H, dst.height), [&](int first, int last) {
-        for (int i = first; i < last; i++) {
-            const uint32_t* src = lb.row(std::clamp(floor_div(i + shift_y, f), 0, H - 1));
-            uint32_t* out = dst.row(i);
-            for (int j = start; j < end; j++) {
+    uint32_t* e = wide_row.data();
+    for (const auto& [a, z] : runs)
+        for (int j = a; j < z; j++) std::fill_n(e + size_t(j) * size_t(f), f, src[j]);
+    for (int r = 0; r < rows; r++) {
+        uint32_t* out = dst.row(out_row + r);
+        for (const auto& [a, z] : runs) std::copy(e + a * f, e + z * f, out + a * f);
+    }
+}
+
+// The output rows [out_first, out_last) of native row i for one step.
+void apply(const torvik& b, const copy_op& op, bitmap_rgb32& dst, int i, int out_first, int out_last) {
+    const int f = b.render_factor, margin = b.margin, width = dst.width;
+    const int rows = out_last - out_first;
+    if (rows <= 0) return;
+    if (op.kind == copy_op::fill) {
+        const rectangle& c = op.clip;
+        for (int y = std::max(out_first, c.min_y); y < std::min(out_last, c.max_y + 1); y++)
+            std::fill(dst.row(y) + c.min_x, dst.row(y) + c.max_x + 1, op.colour);
+        return;
+    }
+    const bitmap_rgb32& lb = *op.src;
+    if (op.kind == copy_op::shifted) {
+        const int* columns = op.columns.data();
+        for (int o = out_first; o < out_last; o++) {
+            const uint32_t* src = lb.row(std::clamp(floor_div(o + op.shift_y, f), 0, H - 1));
+            uint32_t* out = dst.row(o);
+            for (int j = op.start; j < op.end; j++) {
                 const uint32_t p = src[columns[j]];
                 if (p != torvik::empty_pixel) out[j] = p;
             }
         }
-    });
+        return;
+    }
+    const uint32_t* src = lb.row(i);
+    const int out_row = out_first;
+    if (op.stretch) {
+        const int* columns = op.columns.data();
+        uint32_t* out = dst.row(out_row);
+        for (int j = 0, n = width; j < n; j++) out[j] = over(src[columns[j]], out[j]);
+        for (int r = 1; r < rows; r++) std::copy(out, out + width, dst.row(out_row + r));
+        return;
+    }
+    const int cols = op.cols;
+    if (f == 1) {  // one output row: a plain select per pixel
+        uint32_t* out = dst.row(out_row);
+        for (int j = 0, n = cols; j < n; j++) out[j] = over(src[j], out[j]);
+    } else {
+        expand_row(dst, src, cols, f, out_row, rows);
+    }
+    if (op.side) side_fill(dst, src, margin, f, out_row, rows);
+}
+
+// Plain block copies in a row read the same columns at the same factor and
+// leave the margins to their side fills, so a run of them is one native row
+// of their combined opaque pixels widened once, then each side fill in order.
+bool plain_block(const copy_op& op) { return op.kind == copy_op::block && !op.stretch; }
+
+int apply_blocks(const torvik& b, const copy_queue& q, int k, int count, bitmap_rgb32& dst, int i, int out_first,
+                 int out_last) {
+    const copy_op& first = q.ops[size_t(k)];
+    int end = k + 1;
+    while (end < count && plain_block(q.ops[size_t(end)]) && q.ops[size_t(end)].cols == first.cols) end++;
+    const int rows = out_last - out_first;
+    if (end == k + 1 || b.render_factor == 1 || rows <= 0) {
+        apply(b, first, dst, i, out_first, out_last);
+        return k + 1;
+    }
+    thread_local std::vector<uint32_t> merged;
+    const int cols = first.cols;
+    merged.assign(first.src->row(i), first.src->row(i) + cols);
+    for (int n = k + 1; n < end; n++) {
+        const uint32_t* src = q.ops[size_t(n)].src->row(i);
+        for (int j = 0; j < cols; j++) merged[size_t(j)] = over(src[j], merged[size_t(j)]);
+    }
+    expand_row(dst, merged.data(), cols, b.render_factor, out_first, rows);
+    for (int n = k; n < end; n++) {
+        const copy_op& op = q.ops[size_t(n)];
+        if (op.side) side_fill(dst, op.src->row(i), b.margin, b.render_factor, out_first, rows);
+    }
+    return end;
+}
+
+// Every queued step over the whole picture, native row by native row.
+void run_queue(const torvik& b, bitmap_rgb32& dst) {
+    copy_queue& q = queue();
+    if (q.count == 0) return;
+    const int f = b.render_factor;
+    const int count = q.count;
+    row_pool::run(H, [&](int first, int last) {
+        for (int i = first; i < last; i++) {
+            const int out_first = std::min(i * f, dst.height), out_last = std::min(i * f + f, dst.height);
+            for (int k = 0; k < count;) {
+                if (plain_block(q.ops[size_t(k)])) {
+                    k = apply_blocks(b, q, k, count, dst, i, out_first, out_last);
+                } else {
+                    apply(b, q.ops[size_t(k)], dst, i, out_first, out_last);
+                    k++;
+                }
+            }
+        }
+    }, long(dst.width) * f * count);
+    q.count = 0;
+}
+
+copy_op& next_op(torvik& b, bitmap_rgb32& dst) {
+    copy_queue& q = queue();
+    if (q.count == int(q.ops.size())) run_queue(b, dst);
+    return q.ops[size_t(q.count++)];
+}
+
+// A layer step reads the layer buffer as it is now: while deferring, the
+// step keeps that picture and the board gets another buffer to draw into.
+void take_source(torvik& b, copy_op& op) {
+    if (queue().deferring) {
+        std::swap(op.own, b.layer_buffer);
+        op.src = &op.own;
+    } else {
+        op.src = &b.layer_buffer;
+    }
+}
+
+// Whether a copy writes every output pixel: the layer opaque over the whole
+// native picture, spread over the whole width. Steps queued before such a
+// copy would only be overwritten, so they are dropped.
+bool covers_output(const torvik& b, const bitmap_rgb32& dst, int first_column, int end_column) {
+    if (!queue().deferring || queue().count == 0) return false;
+    if (first_column > 0 || end_column < dst.width || dst.height != b.render_factor * H) return false;
+    const bitmap_rgb32& lb = b.layer_buffer;
+    if (lb.width < b.margin + W || lb.height < H) return false;
+    for (int y = 0; y < H; y++) {
+        const uint32_t* row = lb.row(y) + b.margin;
+        for (int x = 0; x < W; x++)
+            if (row[x] == torvik::empty_pixel) return false;
+    }
+    return true;
+}
+
+void finish(torvik& b, bitmap_rgb32& dst) {
+    copy_queue& q = queue();
+    if (!q.deferring) run_queue(b, dst);
+}
+
+}  // namespace
+
+void copy_layer(torvik& b, bitmap_rgb32& dst, bool stretch) {
+    const int f = b.render_factor, margin = b.margin;
+    const int width = dst.width;
+    // Without stretching the layer reaches the edges only without margins.
+    if (covers_output(b, dst, stretch ? 0 : f * margin, stretch ? width : std::min(b.layer_buffer.width, width / f) * f))
+        queue().count = 0;
+    copy_op& op = next_op(b, dst);
+    op.kind = copy_op::block;
+    op.stretch = stretch;
+    if (stretch) {
+        op.columns.resize(size_t(width));
+        for (int j = 0; j < width; j++)
+            op.columns[size_t(j)] = margin + std::min(int(stretched(j, width)), W - 1);
+    }
+    op.side = margin > 0 && b.wide;
+    op.cols = std::min(b.layer_buffer.width, width / f);
+    take_source(b, op);
+    finish(b, dst);
+}
+
+void copy_layer_shifted(torvik& b, bitmap_rgb32& dst, bool stretch, float dx, float dy) {
+    const int f = b.render_factor, margin = b.margin;
+    const int width = dst.width;
+    const int start = stretch ? 0 : std::min(width, f * margin);
+    const int end = stretch ? width : std::min(width, f * (margin + W));
+    if (covers_output(b, dst, start, end)) queue().count = 0;
+    copy_op& op = next_op(b, dst);
+    op.kind = copy_op::shifted;
+    op.start = start;
+    op.end = end;
+    op.columns.resize(size_t(width));
+    const long shift_x = std::lround(float(f) * dx);
+    for (int j = op.start; j < op.end; j++) {
+        const int s = stretch ? margin + int(std::floor(stretched(j, width) + dx)) : floor_div(j + shift_x, f);
+        op.columns[size_t(j)] = std::clamp(s, margin, margin + W - 1);
+    }
+    op.shift_y = std::lround(dy * float(f));
+    take_source(b, op);
+    finish(b, dst);
+}
+
+bool defer_tile_copies(const torvik& b, const bitmap_rgb32& dst) {
+    copy_queue& q = queue();
+    q.deferring = dst.height == b.render_factor * H && (b.render_factor > 1 || b.margin > 0);
+    return q.deferring;
+}
+
+void queue_fill(torvik& b, bitmap_rgb32& dst, const rectangle& clip, uint32_t colour) {
+    copy_op& op = next_op(b, dst);
+    op.kind = copy_op::fill;
+    op.clip = clip;
+    op.colour = colour;
+    finish(b, dst);
+}
+
+void flush_tile_copies(torvik& b, bitmap_rgb32& dst) {
+    copy_queue& q = queue();
+    if (q.count == 0) return;
+    // The board's layer buffer again holds the last layer queued.
+    for (int k = q.count - 1; k >= 0; k--) {
+        copy_op& op = q.ops[size_t(k)];
+        if (op.kind == copy_op::fill || op.src != &op.own) continue;
+        run_queue(b, dst);
+        std::swap(op.own, b.layer_buffer);
+        return;
+    }
+    run_queue(b, dst);
+}
+
+void end_tile_copies(torvik& b, bitmap_rgb32& dst) {
+    flush_tile_copies(b, dst);
+    queue().deferring = false;
 }
 
 void torvik::draw_tiles(bitmap_rgb32& dst, const rectangle& clip, int layer, int flags) {
     if ((tile_skip() >> (layer & 31)) & 1) return;
     if (render_factor == 1 && margin == 0) {
+        flush_tile_copies(*this, dst);  // queued steps come first
         tiles.x_offset = 0;
         tiles.draw_layer(dst, clip, layer, flags);
         return;
@@ -176,6 +356,7 @@ void torvik::draw_tiles(bitmap_rgb32& dst, const rectangle& clip, int layer, int
         float dx = 0, dy = 0;
         predict_scroll(dx, dy);
         if (sky_path && current_sky_art) {
+            flush_tile_copies(*this, dst);
             draw_sky(dst, dx, dy);
             return;
         }

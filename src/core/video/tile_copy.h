@@ -9,3 +9,12 @@ void copy_layer(torvik& board, bitmap_rgb32& dst, bool stretch);
 
 // The same shifted by (dx, dy) native pixels, sampled per output pixel.
 void copy_layer_shifted(torvik& board, bitmap_rgb32& dst, bool stretch, float dx, float dy);
+
+// Composition's tile groups: while deferring, the copies above (and the
+// backdrop fill) are queued and run together row by row at the flush; the
+// picture is the same as copying each at once. defer_tile_copies is false
+// (and nothing is deferred) when dst is not the board's output shape.
+bool defer_tile_copies(const torvik& board, const bitmap_rgb32& dst);
+void queue_fill(torvik& board, bitmap_rgb32& dst, const rectangle& clip, uint32_t colour);
+void flush_tile_copies(torvik& board, bitmap_rgb32& dst);
+void end_tile_copies(torvik& board, bitmap_rgb32& dst);

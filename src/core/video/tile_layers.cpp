@@ -4,6 +4,8 @@
 #include "tile_layers.h"
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -136,33 +138,69 @@ void draw_split(const torvik::tile_state& t, bitmap_rgb32& dst, const span_t& r,
 
 }  // namespace
 
+namespace {
+
+void decode_tile(torvik::tile_state& t, int m, int ty, int tx) {
+    const uint16_t w = t.tile_ram[size_t(m * 0x1000 + ty * 64 + tx)];
+    const uint16_t* chr = &t.char_ram[size_t(w & 0x3FFF) * 16];
+    const uint16_t colour = uint16_t((w >> 3) & 0xFF0);
+    const uint8_t pri = uint8_t(0x10 | (w >> 15));
+    uint16_t* pixels = t.pixels[size_t(m)].data();
+    uint8_t* priority = t.priority[size_t(m)].data();
+    for (int r = 0; r < 8; r++) {
+        const uint32_t bits = uint32_t(chr[2 * r]) << 16 | chr[2 * r + 1];
+        const size_t at = size_t(ty * 8 + r) * map_size + size_t(tx * 8);
+        for (int p = 0; p < 8; p++) {
+            const uint16_t n = uint16_t((bits >> (28 - 4 * p)) & 0xF);
+            pixels[at + size_t(p)] = uint16_t(n | colour);
+            priority[at + size_t(p)] = n ? pri : 0;
+        }
+    }
+}
+
+constexpr int map_words = 4 * 0x1000;  // the four tilemaps' tile words
+constexpr int char_count = char_ram_words / 16;
+
+}  // namespace
+
 void decode_tilemaps(torvik::tile_state& t, const uint32_t* palette) {
     t.palette = palette;
     if (!t.dirty && !t.pixels[0].empty()) return;
     if (t.char_ram.size() < size_t(char_ram_words)) t.char_ram.resize(size_t(char_ram_words), 0);
     if (t.tile_ram.size() < size_t(tile_ram_words)) t.tile_ram.resize(size_t(tile_ram_words), 0);
-    for (int m = 0; m < 4; m++) {
-        auto& pixels = t.pixels[size_t(m)];
-        auto& priority = t.priority[size_t(m)];
-        pixels.resize(size_t(map_size) * map_size);
-        priority.resize(size_t(map_size) * map_size);
-        for (int ty = 0; ty < 64; ty++) {
-            for (int tx = 0; tx < 64; tx++) {
-                const uint16_t w = t.tile_ram[size_t(m * 0x1000 + ty * 64 + tx)];
-                const uint16_t* chr = &t.char_ram[size_t(w & 0x3FFF) * 16];
-                const uint16_t colour = uint16_t((w >> 3) & 0xFF0);
-                const uint8_t pri = uint8_t(0x10 | (w >> 15));
-                for (int r = 0; r < 8; r++) {
-                    const uint32_t bits = uint32_t(chr[2 * r]) << 16 | chr[2 * r + 1];
-                    const size_t at = size_t(ty * 8 + r) * map_size + size_t(tx * 8);
-                    for (int p = 0; p < 8; p++) {
-                        const uint16_t n = uint16_t((bits >> (28 - 4 * p)) & 0xF);
-                        pixels[at + size_t(p)] = uint16_t(n | colour);
-                        priority[at + size_t(p)] = n ? pri : 0;
-                    }
-                }
-            }
+    const bool whole = t.pixels[0].empty() || t.decoded_chars.size() != size_t(char_ram_words) ||
+                       t.decoded_tiles.size() != size_t(map_words);
+    if (whole) {
+        for (int m = 0; m < 4; m++) {
+            t.pixels[size_t(m)].resize(size_t(map_size) * map_size);
+            t.priority[size_t(m)].resize(size_t(map_size) * map_size);
+            for (int ty = 0; ty < 64; ty++)
+                for (int tx = 0; tx < 64; tx++) decode_tile(t, m, ty, tx);
         }
+        t.decoded_chars.assign(t.char_ram.begin(), t.char_ram.begin() + char_ram_words);
+        t.decoded_tiles.assign(t.tile_ram.begin(), t.tile_ram.begin() + map_words);
+        t.dirty = false;
+        return;
+    }
+    // Only what changed since the last decode: characters compared 16 words
+    // at a time, then every tile whose word or character differs.
+    static std::vector<uint8_t> changed_char = std::vector<uint8_t>(size_t(char_count));
+    bool any_char = false;
+    for (int c = 0; c < char_count; c++) {
+        const size_t at = size_t(c) * 16;
+        const bool changed =
+            std::memcmp(&t.char_ram[at], &t.decoded_chars[at], 16 * sizeof(uint16_t)) != 0;
+        changed_char[size_t(c)] = changed;
+        if (changed) {
+            std::memcpy(&t.decoded_chars[at], &t.char_ram[at], 16 * sizeof(uint16_t));
+            any_char = true;
+        }
+    }
+    for (int i = 0; i < map_words; i++) {
+        const uint16_t w = t.tile_ram[size_t(i)];
+        if (w == t.decoded_tiles[size_t(i)] && !(any_char && changed_char[w & 0x3FFF])) continue;
+        t.decoded_tiles[size_t(i)] = w;
+        decode_tile(t, i >> 12, (i >> 6) & 63, i & 63);
     }
     t.dirty = false;
 }
