@@ -69,7 +69,7 @@ done
 for i in "${!pids[@]}"; do
   t=${names[$i]}
   if wait "${pids[$i]}"; then
-    echo "fuzz: $t $(grep -E '^#[0-9]+ +DONE' "$scratch/$t.log" | tail -1)"
+    echo "fuzz: $t $(grep -E '^#[0-9]+[[:space:]]+DONE' "$scratch/$t.log" | tail -1)"
   else
     tail -60 "$scratch/$t.log"
     failed+=("$t")
