@@ -41,7 +41,8 @@ common=(-rss_limit_mb=2048 -timeout=25 -print_final_stats=1)
 # Every kept input must run clean.
 for t in "${targets[@]}"; do
   echo "fuzz: replaying fuzz/corpus/$t"
-  if ! "$build/fuzz/$t" "${common[@]}" -runs=0 "fuzz/corpus/$t" >"$scratch/$t.replay.log" 2>&1; then
+  if ! "$build/fuzz/$t" "${common[@]}" -runs=0 -artifact_prefix="$findings/$t-" "fuzz/corpus/$t" \
+       >"$scratch/$t.replay.log" 2>&1; then
     cat "$scratch/$t.replay.log"
     echo "fuzz: $t fails on its corpus"
     exit 1
@@ -68,7 +69,7 @@ done
 for i in "${!pids[@]}"; do
   t=${names[$i]}
   if wait "${pids[$i]}"; then
-    echo "fuzz: $t $(grep -E '^#[0-9]+ +DONE' "$scratch/$t.log" | tail -1)"
+    echo "fuzz: $t $(grep -E '^#[0-9]+[[:space:]]+DONE' "$scratch/$t.log" | tail -1)"
   else
     tail -60 "$scratch/$t.log"
     failed+=("$t")

@@ -197,7 +197,7 @@ TEST(art_loader, sky_art_is_refused_when_unsound) {
 
 // A Huffman table with more than 256 codes made the decoder write past its
 // tables; such a file is skipped, also when padding hides the table from a
-// plain walk of the segments. The same image with sound tables still loads.
+// plain walk of the segments or fill bytes before the start. The same image with sound tables still loads.
 TEST(art_loader, jpeg_huffman_tables_with_too_many_codes_are_skipped) {
     scratch_dir dir;
     solid_jpeg(dir / "sound.jpg", 8, 8, 0x406080);
@@ -210,6 +210,8 @@ TEST(art_loader, jpeg_huffman_tables_with_too_many_codes_are_skipped) {
     for (size_t i = dht + 5; i < dht + 21; i++) overfull[i] = 0x20;  // 512 codes in the first table
     std::vector<uint8_t> padded = overfull;
     padded.insert(padded.begin() + std::ptrdiff_t(dht), {0x00, 0x14, 0x14});
+    std::vector<uint8_t> filled = overfull;  // fill bytes before the start marker
+    filled.insert(filled.begin(), 5, 0xFF);
 
     const struct {
         const char* file;
@@ -217,15 +219,16 @@ TEST(art_loader, jpeg_huffman_tables_with_too_many_codes_are_skipped) {
         bool loads;
     } cases[] = {{"stage_night_city.jpg", sound, true},
                  {"stage_lake_mountain.jpg", overfull, false},
-                 {"stage_desert_dunes.jpg", padded, false}};
+                 {"stage_desert_dunes.jpg", padded, false},
+                 {"stage_karst_mountains.jpg", filled, false}};
     for (const auto& c : cases) write_bytes(dir / c.file, c.bytes);
     auto b = make_board();
     testing::internal::CaptureStderr();
     load_background_art(*b, dir.path());
     const std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(count_lines(log, "corrupt JPEG Huffman table"), 2) << log;
+    EXPECT_EQ(count_lines(log, "corrupt JPEG Huffman table"), 3) << log;
     EXPECT_FALSE(sky_named(*b, "night_city").captured) << log;
-    for (const char* name : {"lake_mountain", "desert_dunes"}) {
+    for (const char* name : {"lake_mountain", "desert_dunes", "karst_mountains"}) {
         EXPECT_TRUE(sky_named(*b, name).captured) << name;
         EXPECT_TRUE(sky_named(*b, name).pixels.empty()) << name;
     }

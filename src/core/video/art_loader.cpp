@@ -36,13 +36,17 @@ bool read_file(FILE* file, std::vector<uint8_t>& bytes) {
 // stb_image trusts the code counts of a JPEG Huffman table: more than 256
 // codes in one table write past its arrays. Walks the segments as the decoder
 // does (padding between them skipped, a table starting inside its segment
-// read even past it, bytes past the end as zero) and refuses such a table;
+// read even past it, bytes past the end as zero, fill bytes before any
+// marker) and refuses such a table;
 // everything else is left to the decoder.
 bool jpeg_tables_fit(const std::vector<uint8_t>& b) {
     const size_t size = b.size();
-    if (size < 2 || b[0] != 0xFF || b[1] != 0xD8) return true;
+    // The start marker, after as many fill bytes as there are.
+    size_t pos = 0;
+    while (pos < size && b[pos] == 0xFF) pos++;
+    if (pos == 0 || pos >= size || b[pos] != 0xD8) return true;
+    pos++;
     auto at = [&](size_t i) -> size_t { return i < size ? b[i] : 0; };
-    size_t pos = 2;
     while (pos + 1 < size) {
         const size_t marker = b[pos + 1];
         if (b[pos] != 0xFF || marker == 0xFF) {  // padding or a fill byte
