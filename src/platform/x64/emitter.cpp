@@ -95,6 +95,33 @@ void compiler::return_void()
 	m_code.push_back(0xC3);
 }
 
+jump compiler::call_local()
+{
+	m_code.push_back(0xE8);
+	m_jumps.push_back({m_code.size(), -1});
+	imm32(m_code, 0);
+	return jump{std::uint32_t(m_jumps.size() - 1)};
+}
+
+void compiler::enter_local()
+{
+	reg_reg(m_code, {0x83}, 5, rsp, true); // sub rsp, 8
+	m_code.push_back(8);
+}
+
+void compiler::return_local()
+{
+	reg_reg(m_code, {0x83}, 0, rsp, true); // add rsp, 8
+	m_code.push_back(8);
+	m_code.push_back(0xC3);
+}
+
+void compiler::drop_local()
+{
+	reg_reg(m_code, {0x83}, 0, rsp, true); // add rsp, 16
+	m_code.push_back(16);
+}
+
 void compiler::op1(move op, operand dst, operand src)
 {
 	switch (op) {
@@ -248,7 +275,10 @@ void compiler::op2u(alu op, operand a, operand b)
 void compiler::compare(operand a, operand b, bool wide, bool test)
 {
 	if (is(a, operand::kind::reg)) {
-		if (is(b, operand::kind::imm)) {
+		if (is(b, operand::kind::imm) && b.value == 0 && !test) {
+			// The same flags as a compare with 0, two bytes long.
+			reg_reg(m_code, {0x85}, host(a), host(a), wide);
+		} else if (is(b, operand::kind::imm)) {
 			reg_reg(m_code, {std::uint8_t(test ? 0xF7 : 0x81)}, test ? 0 : 7, host(a), wide);
 			imm32(m_code, std::uint32_t(b.value));
 		} else {

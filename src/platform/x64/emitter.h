@@ -64,6 +64,15 @@ public:
 	void enter();
 	void return_void();
 
+	// A piece of code shared within the function, entered by call_local and
+	// left by return_local; enter_local keeps its calls 16-byte aligned.
+	jump call_local();
+	void enter_local();
+	void return_local();
+	// Drops the piece's frame and its return address, for a piece that
+	// leaves by a jump instead of returning.
+	void drop_local();
+
 	void op1(move op, operand dst, operand src);
 	void op2(alu op, operand dst, operand src1, operand src2);
 	// Sets the flags of src1 op src2 without keeping the result (sub, and_).
