@@ -73,6 +73,16 @@ void emit_equal_branch(function_emitter& f, const insn& in, bool on_equal)
     c.set_label(joined, c.emit_label());
 }
 
+// The runtime's cycle counter -= 8; the jump is taken when it is now <= 0.
+// The new value is tested from R1 rather than read back from memory.
+jump charge(compiler& c)
+{
+    const operand counter = mem(cycle_counter());
+    c.op2(alu::sub, R1, counter, imm(v60_cpu::cycles_per_instruction));
+    c.op1(move::mov32, counter, R1);
+    return c.cmp(cond::sig_less_equal, R1, imm(0));
+}
+
 // R0 = what interpret_one would return. The handler is known from the
 // opcode byte of the image (code lies in ROM), and the call goes to a piece
 // of code shared by every instruction of the function with that handler, so
@@ -107,9 +117,7 @@ void emit_handler_piece(function_emitter& f, std::uint8_t opcode, bool exits, co
     c.op1(move::mov_word, R0, imm(reinterpret_cast<std::uintptr_t>(&f.cpu) + std::uint64_t(h.adjust)));
     c.icall(h.function, {1, signature::result::u32});
     c.op2(alu::add, pc_of(f.cpu), pc_of(f.cpu), R0);
-    const operand counter = mem(cycle_counter());
-    c.op2(alu::sub, counter, counter, imm(v60_cpu::cycles_per_instruction));
-    const jump spent = c.cmp(cond::sig_less_equal, counter, imm(0));
+    const jump spent = charge(c);
     c.op1(move::mov_u8, R1, mem(&f.cpu.m_irq_line));
     const jump asked = c.cmp(cond::not_equal, R1, imm(0));
     const label done = c.emit_label();
@@ -178,9 +186,7 @@ void emit_interpreted(function_emitter& f, const insn& in, const std::set<std::u
 void emit_cycle_check(function_emitter& f)
 {
     compiler& c = f.c;
-    const operand counter = mem(cycle_counter());
-    c.op2(alu::sub, counter, counter, imm(v60_cpu::cycles_per_instruction));
-    const jump spent = c.cmp(cond::sig_less_equal, counter, imm(0));
+    const jump spent = charge(c);
     c.op1(move::mov_u8, R1, mem(&f.cpu.m_irq_line));
     const jump asked = c.cmp(cond::not_equal, R1, imm(0));
     f.yields.push_back({spent, asked, c.emit_label()});
@@ -204,7 +210,7 @@ std::uint64_t emit_function(function_emitter& f, const analysis& result, const f
     const std::set<std::uint32_t> body(fb.pcs.begin(), fb.pcs.end());
     std::uint64_t native = 0;
 
-    c.enter();
+    c.enter_with_bases(&f.cpu, cycle_counter());
     c.op1(move::mov32, R0, pc_of(f.cpu));
     f.exits.push_back(c.cmp(cond::not_equal, R0, imm(fb.entry)));
 
