@@ -236,7 +236,7 @@ std::uint32_t yield_after(std::uint32_t length) noexcept
 
 direct_handler handler_of(std::uint8_t opcode)
 {
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if defined(__x86_64__) && !defined(_WIN32) && (defined(__GNUC__) || defined(__clang__))
     // A pointer to member function is {function or vtable offset + 1,
     // this adjustment} on this target; only the non-virtual form has a
     // plain function to call.
