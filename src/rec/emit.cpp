@@ -73,14 +73,79 @@ void emit_equal_branch(function_emitter& f, const insn& in, bool on_equal)
     c.set_label(joined, c.emit_label());
 }
 
+// The runtime's cycle counter -= 8; the jump is taken when it is now <= 0.
+// The new value is tested from R1 rather than read back from memory.
+jump charge(compiler& c)
+{
+    const operand counter = mem(cycle_counter());
+    c.op2(alu::sub, R1, counter, imm(v60_cpu::cycles_per_instruction));
+    c.op1(move::mov32, counter, R1);
+    return c.cmp(cond::sig_less_equal, R1, imm(0));
+}
+
+// R0 = what interpret_one would return. The handler is known from the
+// opcode byte of the image (code lies in ROM), and the call goes to a piece
+// of code shared by every instruction of the function with that handler, so
+// that each instruction costs a few bytes of code. A piece for a normal
+// instruction also takes the exit when the length is 0, leaving the body
+// only the call. Without a plain handler to call, interpret_one itself.
+// True when the exit test is done.
+bool emit_handler_call(function_emitter& f, const insn& in)
+{
+    compiler& c = f.c;
+    if (!handler_of(in.opcode).function) {
+        c.icall(reinterpret_cast<const void*>(&interpret_one), {0, signature::result::u32});
+        return false;
+    }
+    const bool exits = in.kind == insn_kind::normal;
+    f.handler_calls[{in.opcode, exits}].push_back(c.call_local());
+    return exits;
+}
+
+// The shared piece for one handler: the handler, PC += its length (a
+// handler that set PC returned 0), the cycle charge, and the yield with the
+// length it leaves in R0.
+void emit_handler_piece(function_emitter& f, std::uint8_t opcode, bool exits, const std::vector<jump>& calls,
+                        label exit)
+{
+    compiler& c = f.c;
+    const direct_handler h = handler_of(opcode);
+    const label piece = c.emit_label();
+    for (const jump& j : calls)
+        c.set_label(j, piece);
+    c.enter_local();
+    c.op1(move::mov_word, R0, imm(reinterpret_cast<std::uintptr_t>(&f.cpu) + std::uint64_t(h.adjust)));
+    c.icall(h.function, {1, signature::result::u32});
+    c.op2(alu::add, pc_of(f.cpu), pc_of(f.cpu), R0);
+    const jump spent = charge(c);
+    c.op1(move::mov_u8, R1, mem(&f.cpu.m_irq_line));
+    const jump asked = c.cmp(cond::not_equal, R1, imm(0));
+    const label done = c.emit_label();
+    jump leaves{};
+    if (exits)
+        leaves = c.cmp(cond::equal, R0, imm(0));
+    c.return_local();
+    const label yield = c.emit_label();
+    c.set_label(spent, yield);
+    c.set_label(asked, yield);
+    c.icall(reinterpret_cast<const void*>(&yield_after), {1, signature::result::u32});
+    c.set_label(c.jmp(), done);
+    if (exits) {
+        c.set_label(leaves, c.emit_label());
+        c.drop_local();
+        c.set_label(c.jmp(), exit);
+    }
+}
+
 void emit_interpreted(function_emitter& f, const insn& in, const std::set<std::uint32_t>& body)
 {
     compiler& c = f.c;
     const std::uint32_t next = in.pc + in.length;
-    c.icall(reinterpret_cast<const void*>(&interpret_one), {0, signature::result::u32});
+    const bool exit_tested = emit_handler_call(f, in);
     switch (in.kind) {
     case insn_kind::normal:
-        f.exits.push_back(c.cmp(cond::equal, R0, imm(0)));
+        if (!exit_tested)
+            f.exits.push_back(c.cmp(cond::equal, R0, imm(0)));
         break;
     case insn_kind::branch:
     case insn_kind::jump: {
@@ -117,19 +182,14 @@ void emit_interpreted(function_emitter& f, const insn& in, const std::set<std::u
 
 } // namespace
 
-void emit_cycle_check(compiler& c)
+// The yield call is placed out of line.
+void emit_cycle_check(function_emitter& f)
 {
-    const operand counter = mem(cycle_counter());
-    c.op2(alu::sub, counter, counter, imm(v60_cpu::cycles_per_instruction));
-    const jump spent = c.cmp(cond::sig_less_equal, counter, imm(0));
-    c.op1(move::mov_u8, R1, mem(&bound_core()->m_irq_line));
+    compiler& c = f.c;
+    const jump spent = charge(c);
+    c.op1(move::mov_u8, R1, mem(&f.cpu.m_irq_line));
     const jump asked = c.cmp(cond::not_equal, R1, imm(0));
-    const jump past = c.jmp();
-    const label call = c.emit_label();
-    c.set_label(spent, call);
-    c.set_label(asked, call);
-    c.icall(reinterpret_cast<const void*>(&yield_helper), no_args);
-    c.set_label(past, c.emit_label());
+    f.yields.push_back({spent, asked, c.emit_label()});
 }
 
 label emit_continue(function_emitter& f, const insn& in, const std::set<std::uint32_t>& body, bool follow_targets)
@@ -150,7 +210,7 @@ std::uint64_t emit_function(function_emitter& f, const analysis& result, const f
     const std::set<std::uint32_t> body(fb.pcs.begin(), fb.pcs.end());
     std::uint64_t native = 0;
 
-    c.enter();
+    c.enter_with_bases(&f.cpu, cycle_counter());
     c.op1(move::mov32, R0, pc_of(f.cpu));
     f.exits.push_back(c.cmp(cond::not_equal, R0, imm(fb.entry)));
 
@@ -171,23 +231,23 @@ std::uint64_t emit_function(function_emitter& f, const analysis& result, const f
         } else if (native_ops && match_byte_load(in.text, &value, &reg)) {
             emit_byte_load(f, value, reg);
             set_pc(f, next);
-            emit_cycle_check(c);
+            emit_cycle_check(f);
             emit_continue(f, in, body, false);
             native++;
         } else if (native_ops && match_bit_test(in.text, &value, &reg)) {
             emit_bit_test(f, value, reg);
             set_pc(f, next);
-            emit_cycle_check(c);
+            emit_cycle_check(f);
             emit_continue(f, in, body, false);
             native++;
         } else if (native_ops && (family == 0x64 || family == 0x65) && one_target) {
             emit_equal_branch(f, in, family == 0x64);
-            emit_cycle_check(c);
+            emit_cycle_check(f);
             emit_continue(f, in, body, true);
             native++;
         } else if (native_ops && family == 0x6A && one_target) {
             set_pc(f, in.targets[0]);
-            emit_cycle_check(c);
+            emit_cycle_check(f);
             c.op1(move::mov32, R0, pc_of(f.cpu));
             follow(f, in.targets[0], body);
             f.exits.push_back(c.jmp());
@@ -221,6 +281,16 @@ std::uint64_t emit_function(function_emitter& f, const analysis& result, const f
     c.op1(move::mov_word, R0, imm(number));
     c.icall(reinterpret_cast<const void*>(&leave), word_arg);
     c.return_void();
+
+    for (const function_emitter::yield_call& y : f.yields) {
+        const label call = c.emit_label();
+        c.set_label(y.spent, call);
+        c.set_label(y.asked, call);
+        c.icall(reinterpret_cast<const void*>(&yield_helper), no_args);
+        c.set_label(c.jmp(), y.back);
+    }
+    for (const auto& [key, calls] : f.handler_calls)
+        emit_handler_piece(f, key.first, key.second, calls, exit);
 
     for (const jump& j : f.exits)
         c.set_label(j, exit);

@@ -7,6 +7,7 @@
 #include "runtime.h"
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <unordered_map>
 #include <vector>
@@ -44,9 +45,23 @@ struct function_emitter {
     std::unordered_map<std::uint32_t, x64::label> labels;
     std::vector<std::pair<x64::jump, std::uint32_t>> pending; // bound to labels at the end
     std::vector<x64::jump> exits;                             // bound to the exit block
+    // The yield calls of native forms, placed after the exit block so that
+    // the straight line runs without a jump: entered from the jumps, back to
+    // the label.
+    struct yield_call {
+        x64::jump spent, asked;
+        x64::label back;
+    };
+    std::vector<yield_call> yields;
+    // The shared pieces that call an interpreter handler (below the exit
+    // block) and the calls waiting for them, keyed by opcode and whether the
+    // piece also leaves for the exit block when the length is 0.
+    std::map<std::pair<std::uint8_t, bool>, std::vector<x64::jump>> handler_calls;
 };
 
-void emit_cycle_check(x64::compiler& c);
+// Charges one instruction's cycles and yields when the line is spent or an
+// interrupt is asked for.
+void emit_cycle_check(function_emitter& f);
 x64::label emit_continue(function_emitter& f, const insn& in, const std::set<std::uint32_t>& body,
                          bool follow_targets);
 // Emits one function; returns the number of instructions made native.

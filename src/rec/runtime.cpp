@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace rec {
 
@@ -83,14 +84,8 @@ std::uint32_t step(std::uint8_t* opcode)
         *pc_reg += length;
     *opcode = op;
     cycles -= v60_cpu::cycles_per_instruction;
-    if (cycles <= 0 || core->m_irq_line) {
-        const std::uint32_t expected = *pc_reg;
-        yield();
-        // An interrupt handler that moved PC (a task switch) must not be
-        // overlooked by generated code that would go on after this one.
-        if (length && *pc_reg != expected)
-            return 0;
-    }
+    if (cycles <= 0 || core->m_irq_line)
+        return yield_after(length);
     return length;
 }
 
@@ -226,6 +221,38 @@ std::uint32_t interpret_one() noexcept
 {
     std::uint8_t op;
     return step(&op);
+}
+
+std::uint32_t yield_after(std::uint32_t length) noexcept
+{
+    const std::uint32_t expected = *pc_reg;
+    yield();
+    // An interrupt handler that moved PC (a task switch) must not be
+    // overlooked by generated code that would go on after this one.
+    if (length && *pc_reg != expected)
+        return 0;
+    return length;
+}
+
+direct_handler handler_of(std::uint8_t opcode)
+{
+#if defined(__x86_64__) && !defined(_WIN32) && (defined(__GNUC__) || defined(__clang__))
+    // A pointer to member function is {function or vtable offset + 1,
+    // this adjustment} on this target; only the non-virtual form has a
+    // plain function to call.
+    struct member_pointer {
+        std::uintptr_t function;
+        std::ptrdiff_t adjust;
+    };
+    static_assert(sizeof(v60_cpu::instruction_handler) == sizeof(member_pointer));
+    member_pointer raw;
+    std::memcpy(&raw, &v60_cpu::opcode_table[opcode], sizeof raw);
+    if (raw.function && !(raw.function & 1))
+        return {reinterpret_cast<const void*>(raw.function), raw.adjust};
+#else
+    (void)opcode;
+#endif
+    return {};
 }
 
 void undecodable(std::uint32_t pc) noexcept

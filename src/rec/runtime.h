@@ -50,9 +50,23 @@ void continue_at(std::uint32_t pc) noexcept;
 void resume() noexcept;
 void yield_helper() noexcept;
 std::uint32_t interpret_one() noexcept;
+// The tail of interpret_one for generated code that called the handler
+// itself and found the line spent or an interrupt asked for: yields, and
+// turns the handler's length into 0 when the yield moved PC.
+std::uint32_t yield_after(std::uint32_t length) noexcept;
 [[noreturn]] void undecodable(std::uint32_t pc) noexcept;
 void* reentry_lookup(std::size_t function) noexcept;
 int read_byte(std::uint32_t address) noexcept;
+
+// The interpreter's handler for an opcode as a plain function taking the
+// core (at core + adjust) and returning the length, so that generated code
+// can call it without the table lookup; function is null when the handler
+// cannot be called that way.
+struct direct_handler {
+    const void* function = nullptr;
+    std::ptrdiff_t adjust = 0;
+};
+direct_handler handler_of(std::uint8_t opcode);
 
 void note_leave(std::uint32_t entry, std::uint32_t target);
 [[noreturn]] void fail_undecodable(std::uint32_t pc);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -275,6 +276,58 @@ TEST(x64_emitter, calls_with_every_signature)
 	EXPECT_EQ(m.word[0], 0x12345678u);
 	EXPECT_EQ(m.word[1], 0x300000003ull);
 	EXPECT_EQ(frame_address % 16, 0u); // rbp pushed at an address 16-aligned
+}
+
+cells_t far_cells;
+
+// Operands near the first base and at the counter go through the base
+// registers, the rest through absolute addresses; pieces entered with
+// call_local keep calls aligned and either return or leave by a jump.
+TEST(x64_emitter, base_registers_and_local_pieces)
+{
+	cells_t m{};
+	std::int32_t counter = 20;
+	far_cells = {};
+	frame_address = 1;
+	auto c = compiler::create();
+	ASSERT_TRUE(c);
+	c->enter_with_bases(&m, &counter);
+	std::vector<jump> calls;
+	for (int i = 0; i < 3; i++)
+		calls.push_back(c->call_local());
+	c->op1(move::mov32, mem(&m.u32[3]), imm(0xBAD)); // skipped: the third call leaves
+	const label out = c->emit_label();
+	c->op1(move::mov8, mem(&m.u8[0]), imm(7));
+	c->return_void();
+
+	const label piece = c->emit_label();
+	for (const jump& j : calls)
+		c->set_label(j, piece);
+	c->enter_local();
+	c->icall(reinterpret_cast<const void*>(&note_frame), {});
+	c->op2(alu::add, mem(&m.u32[0]), mem(&m.u32[0]), imm(1));
+	c->op2(alu::sub, R1, mem(&counter), imm(8));
+	c->op1(move::mov32, mem(&counter), R1);
+	c->op1(move::mov32, mem(&far_cells.u32[1]), R1);
+	c->op1(move::mov32, R0, mem(&m.u32[0]));
+	c->op1(move::mov32, mem(&m.u32[1]), R0);
+	const jump spent = c->cmp(cond::sig_less_equal, R1, imm(0));
+	c->return_local();
+	c->set_label(spent, c->emit_label());
+	c->drop_local();
+	c->set_label(c->jmp(), out);
+
+	void* code = c->generate();
+	ASSERT_NE(code, nullptr);
+	reinterpret_cast<void (*)()>(code)();
+	free_code(code);
+	EXPECT_EQ(m.u32[0], 3u);
+	EXPECT_EQ(m.u32[1], 3u);
+	EXPECT_EQ(counter, -4);
+	EXPECT_EQ(far_cells.u32[1], std::uint32_t(-4));
+	EXPECT_EQ(m.u32[3], 0u);
+	EXPECT_EQ(m.u8[0], 7u);
+	EXPECT_EQ(frame_address % 16, 0u);
 }
 
 // The permissions of the mapping that holds address, from /proc/self/maps.

@@ -62,9 +62,32 @@ int compiler::host(operand o) const
 	return o.r == reg::r0 ? rax : rcx;
 }
 
+namespace {
+
+bool near_enough(std::uint64_t address, std::uint64_t base)
+{
+	const std::int64_t d = std::int64_t(address - base);
+	return d >= INT32_MIN && d <= INT32_MAX;
+}
+
+} // namespace
+
 void compiler::address11(operand m)
 {
+	m_operand = m.value;
+	if (m_bases && (m.value == m_counter || near_enough(m.value, m_near)))
+		return;
 	mov_imm64(m_code, r11, m.value);
+}
+
+void compiler::reg_mem(std::initializer_list<std::uint8_t> opcode, int reg, bool wide, bool byte_regs)
+{
+	if (m_bases && m_operand == m_counter)
+		reg_mem_base(m_code, opcode, reg, r12, 0, wide, byte_regs);
+	else if (m_bases && near_enough(m_operand, m_near))
+		reg_mem_base(m_code, opcode, reg, rbx, std::int32_t(std::int64_t(m_operand - m_near)), wide, byte_regs);
+	else
+		reg_mem11(m_code, opcode, reg, wide, byte_regs);
 }
 
 void compiler::load(int host_reg, operand src)
@@ -76,7 +99,7 @@ void compiler::load(int host_reg, operand src)
 		break;
 	case operand::kind::mem:
 		address11(src);
-		reg_mem11(m_code, {0x8B}, host_reg, false);
+		reg_mem({0x8B}, host_reg, false);
 		break;
 	case operand::kind::imm:
 		mov_imm32(m_code, host_reg, std::uint32_t(src.value));
@@ -89,10 +112,57 @@ void compiler::enter()
 	m_code.push_back(0x53); // push rbx
 }
 
+void compiler::enter_with_bases(const void* near, const void* counter)
+{
+	m_code.push_back(0x53);                // push rbx
+	m_code.push_back(0x41);                // push r12
+	m_code.push_back(0x54);
+	reg_reg(m_code, {0x83}, 5, rsp, true); // sub rsp, 8: calls stay aligned
+	m_code.push_back(8);
+	mov_imm64(m_code, rbx, reinterpret_cast<std::uintptr_t>(near));
+	mov_imm64(m_code, r12, reinterpret_cast<std::uintptr_t>(counter));
+	m_bases = true;
+	m_near = reinterpret_cast<std::uintptr_t>(near);
+	m_counter = reinterpret_cast<std::uintptr_t>(counter);
+}
+
 void compiler::return_void()
 {
+	if (m_bases) {
+		reg_reg(m_code, {0x83}, 0, rsp, true); // add rsp, 8
+		m_code.push_back(8);
+		m_code.push_back(0x41); // pop r12
+		m_code.push_back(0x5C);
+	}
 	m_code.push_back(0x5B); // pop rbx
 	m_code.push_back(0xC3);
+}
+
+jump compiler::call_local()
+{
+	m_code.push_back(0xE8);
+	m_jumps.push_back({m_code.size(), -1});
+	imm32(m_code, 0);
+	return jump{std::uint32_t(m_jumps.size() - 1)};
+}
+
+void compiler::enter_local()
+{
+	reg_reg(m_code, {0x83}, 5, rsp, true); // sub rsp, 8
+	m_code.push_back(8);
+}
+
+void compiler::return_local()
+{
+	reg_reg(m_code, {0x83}, 0, rsp, true); // add rsp, 8
+	m_code.push_back(8);
+	m_code.push_back(0xC3);
+}
+
+void compiler::drop_local()
+{
+	reg_reg(m_code, {0x83}, 0, rsp, true); // add rsp, 16
+	m_code.push_back(16);
 }
 
 void compiler::op1(move op, operand dst, operand src)
@@ -104,13 +174,13 @@ void compiler::op1(move op, operand dst, operand src)
 		} else if (is(dst, operand::kind::mem)) {
 			if (is(src, operand::kind::imm)) {
 				address11(dst);
-				reg_mem11(m_code, {0xC7}, 0, false);
+				reg_mem({0xC7}, 0, false);
 				imm32(m_code, std::uint32_t(src.value));
 			} else {
 				const int value = is(src, operand::kind::reg) ? host(src) : r10;
 				load(value, src);
 				address11(dst);
-				reg_mem11(m_code, {0x89}, value, false);
+				reg_mem({0x89}, value, false);
 			}
 		} else {
 			misuse("move into an immediate");
@@ -119,7 +189,7 @@ void compiler::op1(move op, operand dst, operand src)
 	case move::mov_u8:
 		if (is(src, operand::kind::mem)) {
 			address11(src);
-			reg_mem11(m_code, {0x0F, 0xB6}, host(dst), false);
+			reg_mem({0x0F, 0xB6}, host(dst), false);
 		} else if (is(src, operand::kind::reg)) {
 			reg_reg(m_code, {0x0F, 0xB6}, host(dst), host(src), false, true);
 		} else {
@@ -131,22 +201,22 @@ void compiler::op1(move op, operand dst, operand src)
 			misuse("byte store needs a memory destination");
 		if (is(src, operand::kind::imm)) {
 			address11(dst);
-			reg_mem11(m_code, {0xC6}, 0, false);
+			reg_mem({0xC6}, 0, false);
 			m_code.push_back(std::uint8_t(src.value));
 		} else {
 			const int value = is(src, operand::kind::reg) ? host(src) : r10;
 			if (is(src, operand::kind::mem)) {
 				address11(src);
-				reg_mem11(m_code, {0x0F, 0xB6}, r10, false);
+				reg_mem({0x0F, 0xB6}, r10, false);
 			}
 			address11(dst);
-			reg_mem11(m_code, {0x88}, value, false, true);
+			reg_mem({0x88}, value, false, true);
 		}
 		return;
 	case move::mov_word:
 		if (is(dst, operand::kind::mem)) {
 			address11(dst);
-			reg_mem11(m_code, {0x89}, host(src), true);
+			reg_mem({0x89}, host(src), true);
 		} else if (is(src, operand::kind::imm)) {
 			mov_imm64(m_code, host(dst), src.value);
 		} else if (is(src, operand::kind::reg)) {
@@ -154,7 +224,7 @@ void compiler::op1(move op, operand dst, operand src)
 				reg_reg(m_code, {0x89}, host(src), host(dst), true);
 		} else {
 			address11(src);
-			reg_mem11(m_code, {0x8B}, host(dst), true);
+			reg_mem({0x8B}, host(dst), true);
 		}
 		return;
 	}
@@ -180,7 +250,7 @@ void compiler::alu_apply(alu op, int dst_reg, operand src)
 		break;
 	case operand::kind::mem:
 		address11(src);
-		reg_mem11(m_code, {0x8B}, r11, false);
+		reg_mem({0x8B}, r11, false);
 		reg_reg(m_code, {codes.rm_reg}, r11, dst_reg, false);
 		break;
 	}
@@ -196,15 +266,15 @@ void compiler::op2(alu op, operand dst, operand src1, operand src2)
 			if (!is(src2, operand::kind::imm))
 				misuse("shift counts are immediates");
 			address11(dst);
-			reg_mem11(m_code, {0xC1}, codes.digit, false);
+			reg_mem({0xC1}, codes.digit, false);
 			m_code.push_back(std::uint8_t(src2.value & 31));
 		} else if (is(src2, operand::kind::imm)) {
 			address11(dst);
-			reg_mem11(m_code, {0x81}, codes.digit, false);
+			reg_mem({0x81}, codes.digit, false);
 			imm32(m_code, std::uint32_t(src2.value));
 		} else {
 			address11(dst);
-			reg_mem11(m_code, {codes.rm_reg}, host(src2), false);
+			reg_mem({codes.rm_reg}, host(src2), false);
 		}
 		return;
 	}
@@ -217,7 +287,7 @@ void compiler::op2(alu op, operand dst, operand src1, operand src2)
 	alu_apply(op, work, src2);
 	if (is(dst, operand::kind::mem)) {
 		address11(dst);
-		reg_mem11(m_code, {0x89}, work, false);
+		reg_mem({0x89}, work, false);
 	} else if (work != host(dst)) {
 		reg_reg(m_code, {0x89}, work, host(dst), false);
 	}
@@ -230,13 +300,13 @@ void compiler::op2u(alu op, operand a, operand b)
 	const bool test = op == alu::and_;
 	if (is(b, operand::kind::mem)) {
 		address11(b);
-		reg_mem11(m_code, {0x8B}, r10, false);
+		reg_mem({0x8B}, r10, false);
 		// r10 is not a public register: compare against it directly.
 		if (is(a, operand::kind::reg)) {
 			reg_reg(m_code, {std::uint8_t(test ? 0x85 : 0x39)}, r10, host(a), false);
 		} else if (is(a, operand::kind::mem)) {
 			address11(a);
-			reg_mem11(m_code, {std::uint8_t(test ? 0x85 : 0x39)}, r10, false);
+			reg_mem({std::uint8_t(test ? 0x85 : 0x39)}, r10, false);
 		} else {
 			misuse("compare of an immediate");
 		}
@@ -248,7 +318,10 @@ void compiler::op2u(alu op, operand a, operand b)
 void compiler::compare(operand a, operand b, bool wide, bool test)
 {
 	if (is(a, operand::kind::reg)) {
-		if (is(b, operand::kind::imm)) {
+		if (is(b, operand::kind::imm) && b.value == 0 && !test) {
+			// The same flags as a compare with 0, two bytes long.
+			reg_reg(m_code, {0x85}, host(a), host(a), wide);
+		} else if (is(b, operand::kind::imm)) {
 			reg_reg(m_code, {std::uint8_t(test ? 0xF7 : 0x81)}, test ? 0 : 7, host(a), wide);
 			imm32(m_code, std::uint32_t(b.value));
 		} else {
@@ -257,10 +330,10 @@ void compiler::compare(operand a, operand b, bool wide, bool test)
 	} else if (is(a, operand::kind::mem)) {
 		address11(a);
 		if (is(b, operand::kind::imm)) {
-			reg_mem11(m_code, {std::uint8_t(test ? 0xF7 : 0x81)}, test ? 0 : 7, wide);
+			reg_mem({std::uint8_t(test ? 0xF7 : 0x81)}, test ? 0 : 7, wide);
 			imm32(m_code, std::uint32_t(b.value));
 		} else {
-			reg_mem11(m_code, {std::uint8_t(test ? 0x85 : 0x39)}, host(b), wide);
+			reg_mem({std::uint8_t(test ? 0x85 : 0x39)}, host(b), wide);
 		}
 	} else {
 		misuse("compare of an immediate");

@@ -62,7 +62,20 @@ public:
 	static std::unique_ptr<compiler> create();
 
 	void enter();
+	// As enter, and memory operands near `near` (within 2 GiB) or at
+	// `counter` are then reached through two callee-saved registers that
+	// hold those addresses, without loading the address each time.
+	void enter_with_bases(const void* near, const void* counter);
 	void return_void();
+
+	// A piece of code shared within the function, entered by call_local and
+	// left by return_local; enter_local keeps its calls 16-byte aligned.
+	jump call_local();
+	void enter_local();
+	void return_local();
+	// Drops the piece's frame and its return address, for a piece that
+	// leaves by a jump instead of returning.
+	void drop_local();
 
 	void op1(move op, operand dst, operand src);
 	void op2(alu op, operand dst, operand src1, operand src2);
@@ -94,7 +107,9 @@ private:
 	compiler() = default;
 	int host(operand o) const;
 	void load(int host_reg, operand src);       // 32-bit, zero-extending
-	void address11(operand mem_operand);        // r11 = its address
+	void address11(operand mem_operand);        // r11 = its address, unless a base reaches it
+	// The memory operand named by the last address11, as [r11] or a base.
+	void reg_mem(std::initializer_list<std::uint8_t> opcode, int reg, bool wide, bool byte_regs = false);
 	void alu_apply(alu op, int dst_reg, operand src);
 	void compare(operand a, operand b, bool wide, bool test);
 	jump jcc(std::uint8_t condition_code);
@@ -103,6 +118,11 @@ private:
 		std::size_t at;        // offset of the rel32 field
 		std::int64_t target;   // label id, -1 while unbound
 	};
+
+	bool m_bases = false;
+	std::uint64_t m_near = 0;
+	std::uint64_t m_counter = 0;
+	std::uint64_t m_operand = 0; // set by address11
 
 	std::vector<std::uint8_t> m_code;
 	std::vector<std::size_t> m_labels;

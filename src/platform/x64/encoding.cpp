@@ -27,6 +27,17 @@ void reg_mem11(code& out, std::initializer_list<std::uint8_t> opcode, int reg, b
 	out.push_back(std::uint8_t((reg & 7) << 3 | (r11 & 7)));
 }
 
+void reg_mem_base(code& out, std::initializer_list<std::uint8_t> opcode, int reg, int base, std::int32_t disp,
+		  bool wide, bool byte_regs)
+{
+	rex(out, wide, reg, base, byte_regs && (reg & 7) >= 4);
+	out.insert(out.end(), opcode);
+	out.push_back(std::uint8_t(0x80 | (reg & 7) << 3 | (base & 7)));
+	if ((base & 7) == rsp)
+		out.push_back(0x24); // SIB: base only
+	imm32(out, std::uint32_t(disp));
+}
+
 void imm32(code& out, std::uint32_t value)
 {
 	for (int i = 0; i < 4; i++)
