@@ -37,13 +37,8 @@ protected:
     program_run& start(const std::vector<std::string>& env, const std::vector<std::string>& args,
                        const std::string& program = QUORREN_PATH)
     {
-        program_launch_t l;
-        l.program = program;
-        l.args = args;
-        l.folder = folder;
+        program_launch_t l = launch_in(folder, isolation_t::headless, program, args, env);
         l.out = "stdout.txt";
-        l.isolation = isolation_t::headless;
-        l.env = env;
         proc = std::make_unique<program_run>(l);
         return *proc;
     }

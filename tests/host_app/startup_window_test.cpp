@@ -22,13 +22,7 @@ protected:
     program_run& start_on_display(const std::vector<std::string>& env, const std::vector<std::string>& args,
                                   const std::string& program = QUORREN_PATH)
     {
-        program_launch_t l;
-        l.program = program;
-        l.args = args;
-        l.folder = folder;
-        l.isolation = isolation_t::on_display;
-        l.env = env;
-        return launch(l);
+        return launch(launch_in(folder, isolation_t::on_display, program, args, env));
     }
 
     // One automated run to its end; the window's dump. F6 (on pass 30) blanks
@@ -91,7 +85,8 @@ TEST_F(startup_window, the_shape_at_start_shows_as_after_cycling_to_it)
         EXPECT_EQ(differ, 0u) << c.shape;
     }
     // The title names the shape from the start.
-    program_run& run = start_on_display({}, {"--interp", "--arcade", "--scale", "1", "--window", "--aspect", "16:10", "set"});
+    program_run& run =
+        start_on_display({}, {"--interp", "--arcade", "--scale", "1", "--window", "--aspect", "16:10", "set"});
     EXPECT_TRUE(run.wait_for_window("^Quorren  1x  16:10$"));
     run.signal(SIGTERM);
     ASSERT_TRUE(run.exits_with(0));
@@ -125,12 +120,12 @@ TEST_F(startup_window, automated_runs_never_wait_on_a_box)
 {
     fs::copy_file(QUORREN_PATH, folder + "/quorren");
     program_run& run = start_on_display({"QN_QUIT_AFTER=20"}, {"--arcade", "--scale", "1", "set"}, folder + "/quorren");
-    ASSERT_TRUE(run.exits_with(0)) << "(a run that does not end waits on a box)";
+    ASSERT_TRUE(run.exits_with(0)) << "(not ending means it waited on a box)";
     EXPECT_NE(run.log().find("Couldn't recompile the game ("), std::string::npos) << run.log();
 
     program_run& hidden =
         start_on_display({"QN_HIDDEN=1", "QN_DATA=" + folder + "/data"}, {}, folder + "/quorren");
-    ASSERT_TRUE(hidden.exits_with(1)) << "(a run that does not end waits on a box); data/log.txt:\n"
+    ASSERT_TRUE(hidden.exits_with(1)) << "(not ending means it waited on a box); data/log.txt:\n"
                                       << read_file(folder + "/data/log.txt");
     EXPECT_NE(read_file(folder + "/data/log.txt").find("The list of the arcade set's members ("), std::string::npos)
         << read_file(folder + "/data/log.txt");

@@ -41,10 +41,11 @@ struct isolation_rule_t {
     std::vector<std::string> set;
 };
 
-// By isolation_t.
+// By isolation_t: none, headless, on_display.
 const isolation_rule_t isolation_rules[] = {
     {{}, {}},
-    {{"DISPLAY=", "WAYLAND_DISPLAY=", "QN_", "SDL_", "PATH="}, {"PATH=", "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"}},
+    {{"DISPLAY=", "WAYLAND_DISPLAY=", "QN_", "SDL_", "PATH="},
+     {"PATH=", "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"}},
     {{"QN_", "SDL_", "PATH="}, {"PATH=", "SDL_AUDIODRIVER=dummy"}},
 };
 static_assert(std::size(isolation_rules) == size_t(isolation_t::on_display) + 1);
@@ -99,6 +100,18 @@ bool stream_to(int fd, const std::string& name)
 }
 
 }  // namespace
+
+program_launch_t launch_in(const std::string& folder, isolation_t isolation, const std::string& program,
+                           const std::vector<std::string>& args, const std::vector<std::string>& env)
+{
+    program_launch_t l;
+    l.program = program;
+    l.args = args;
+    l.folder = folder;
+    l.isolation = isolation;
+    l.env = env;
+    return l;
+}
 
 program_run::program_run(const program_launch_t& launch)
     : m_name(std::filesystem::path(launch.program).filename().string()),

@@ -34,6 +34,11 @@ struct program_launch_t {
     std::vector<std::string> env_drop; // variables whose "NAME=value" starts with one of these go
 };
 
+// program with args in folder, env set over what isolation leaves of the
+// test's own environment; the rest as the defaults above.
+program_launch_t launch_in(const std::string& folder, isolation_t isolation, const std::string& program,
+                           const std::vector<std::string>& args, const std::vector<std::string>& env = {});
+
 class program_run {
 public:
     explicit program_run(const program_launch_t& launch);
