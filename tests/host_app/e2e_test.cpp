@@ -1,8 +1,8 @@
 // The whole program, headless: SDL's dummy video and audio, QN_HIDDEN and
 // QN_QUIT_AFTER, on the synthetic set's loose files; a normal end by a quit
 // signal; and a start with no ROM set at all.
+#include "headless_run.h"
 #include "png_read.h"
-#include "program_run.h"
 #include "synth_program.h"
 
 #include <gtest/gtest.h>
@@ -19,42 +19,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class e2e_headless : public ::testing::Test {
+class e2e_headless : public headless_run {
 protected:
-    void SetUp() override
-    {
-        folder = fs::temp_directory_path().string() + "/qn_e2e_" + std::to_string(getpid()) + "_" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::remove_all(folder);
-        fs::create_directories(folder + "/build");
-    }
-    void TearDown() override
-    {
-        proc.reset();
-        if (!HasFailure()) fs::remove_all(folder);
-    }
     void write_set()
     {
         ASSERT_TRUE(synth::write_loose_files(synth::make_regions(), folder + "/set"));
     }
-    // Starts the program in folder on SDL's dummy drivers, with no display, no
-    // file picker on the PATH and none of the caller's QN_ or SDL_ settings;
-    // stderr goes to folder/stderr.txt (so it is not a terminal).
-    program_run& start(const std::vector<std::string>& env, const std::vector<std::string>& args,
-                       const std::string& program = QUORREN_PATH)
-    {
-        program_launch_t l;
-        l.program = program;
-        l.args = args;
-        l.folder = folder;
-        l.env_drop = {"DISPLAY=", "WAYLAND_DISPLAY=", "QN_", "SDL_", "PATH="};
-        l.env = {"PATH=", "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
-        l.env.insert(l.env.end(), env.begin(), env.end());
-        proc = std::make_unique<program_run>(l);
-        return *proc;
-    }
-    std::string folder;
-    std::unique_ptr<program_run> proc;
 };
 
 }  // namespace

@@ -2,17 +2,19 @@
 // the error stream (and so in log.txt) and a start that can't run the game
 // exits non-zero; saves that fail are said and keep the old copies; the
 // command line refuses what it doesn't know.
-#include "program_run.h"
+#include "headless_run.h"
 #include "synth_program.h"
 
+#include <csignal>
 #include <fstream>
+#include <functional>
+#include <vector>
 
 namespace fs = std::filesystem;
-using namespace program_run;
 
 namespace {
 
-class startup_failure : public program_test {
+class startup_failure : public headless_run {
 protected:
     // A copy of the program with an assets folder of its own (the menu
     // document marks it) holding the synthetic set's member list, and that
@@ -27,12 +29,8 @@ protected:
                                          folder + "/assets/qn_members.txt"));
         if (!with_zip) fs::remove(folder + "/data/roms/qn.zip");
     }
-    std::optional<int> run(options_t o)
-    {
-        const pid_t pid = start(folder, o);
-        return wait_exit(pid);
-    }
-    std::string log() const { return read_file(folder + "/data/log.txt"); }
+    // Where a start with a data folder says what went wrong.
+    std::string data_log() const { return read_file(folder + "/data/log.txt"); }
     void expect_nothing_written(const std::string& data)
     {
         for (const char* f : {"settings.ini", "nvram.sav", "eeprom.sav"}) EXPECT_FALSE(fs::exists(data + "/" + f)) << f;
@@ -46,10 +44,9 @@ protected:
 // exit code says the game did not run.
 TEST_F(startup_failure, placeholder_member_list_exits_1_with_the_reason)
 {
-    const auto code = run({{"QN_HIDDEN=1", "QN_DATA=" + folder + "/data/"}, {}});
-    ASSERT_TRUE(code) << "did not end: " << log();
-    EXPECT_EQ(*code, 1) << log();
-    EXPECT_NE(log().find("The list of the arcade set's members is missing: "), std::string::npos) << log();
+    program_run& run = start({"QN_HIDDEN=1", "QN_DATA=" + folder + "/data/"}, {});
+    ASSERT_TRUE(run.exits_with(1)) << data_log();
+    EXPECT_NE(data_log().find("The list of the arcade set's members is missing: "), std::string::npos) << data_log();
     expect_nothing_written(folder + "/data");
 }
 
@@ -80,10 +77,9 @@ TEST_F(startup_failure, broken_or_absent_set_exits_1_with_the_box_text_in_the_lo
         fs::remove(folder + "/quorren");
         program_with_members(true);
         c.damage();
-        const auto code = run({{"QN_HIDDEN=1", "QN_DATA=" + folder + "/data"}, {"--interp"}, folder + "/quorren"});
-        ASSERT_TRUE(code) << c.what << " did not end: " << log();
-        EXPECT_EQ(*code, 1) << c.what << ": " << log();
-        EXPECT_NE(log().find(c.said), std::string::npos) << c.what << ": " << log();
+        program_run& run = start({"QN_HIDDEN=1", "QN_DATA=" + folder + "/data"}, {"--interp"}, folder + "/quorren");
+        ASSERT_TRUE(run.exits_with(1)) << c.what << ": " << data_log();
+        EXPECT_NE(data_log().find(c.said), std::string::npos) << c.what << ": " << data_log();
         expect_nothing_written(folder + "/data");
     }
 }
@@ -94,14 +90,13 @@ TEST_F(startup_failure, a_data_folder_that_is_a_file_is_said_first)
 {
     program_with_members(false);
     std::ofstream(folder + "/data_file") << "not a folder";
-    const auto code = run({{"QN_HIDDEN=1", "QN_DATA=" + folder + "/data_file"}, {}, folder + "/quorren"});
-    ASSERT_TRUE(code) << err();
-    EXPECT_EQ(*code, 1) << err();
-    EXPECT_NE(err().find("Quorren keeps the ROM set in " + folder + "/data_file/roms, but " + folder +
-                         "/data_file is a file, not a folder."),
+    program_run& run = start({"QN_HIDDEN=1", "QN_DATA=" + folder + "/data_file"}, {}, folder + "/quorren");
+    ASSERT_TRUE(run.exits_with(1));
+    EXPECT_NE(run.log().find("Quorren keeps the ROM set in " + folder + "/data_file/roms, but " + folder +
+                             "/data_file is a file, not a folder."),
               std::string::npos)
-        << err();
-    EXPECT_EQ(err().find("Choose your"), std::string::npos) << err();
+        << run.log();
+    EXPECT_EQ(run.log().find("Choose your"), std::string::npos) << run.log();
     EXPECT_EQ(read_file(folder + "/data_file"), "not a folder");
 }
 
@@ -116,17 +111,15 @@ TEST_F(startup_failure, failed_saves_are_said_and_keep_the_old_copies)
                                                                       std::streamsize(old.size()));
     fs::create_directories(folder + "/set/nvram.sav.tmp");
     fs::create_directories(folder + "/set/eeprom.sav");
-    const pid_t pid = start(folder, {{"QN_HIDDEN=1", "QN_PERF=1"}, {"--interp", "--arcade", "--scale", "1", "set"}});
+    program_run& run = start({"QN_HIDDEN=1", "QN_PERF=1"}, {"--interp", "--arcade", "--scale", "1", "set"});
     // The frame loop runs once the first timing line is out.
-    ASSERT_TRUE(wait_for_text(pid, folder + "/stderr.txt", "pictures/s")) << err();
-    kill(pid, SIGTERM);
-    const auto code = wait_exit(pid);
-    ASSERT_TRUE(code) << err();
-    EXPECT_EQ(*code, 0) << err();
-    EXPECT_NE(err().find("couldn't save set/nvram.sav: can't write set/nvram.sav.tmp: Is a directory"),
+    ASSERT_TRUE(run.wait_for_text("pictures/s"));
+    run.signal(SIGTERM);
+    ASSERT_TRUE(run.exits_with(0));
+    EXPECT_NE(run.log().find("couldn't save set/nvram.sav: can't write set/nvram.sav.tmp: Is a directory"),
               std::string::npos)
-        << err();
-    EXPECT_NE(err().find("couldn't save set/eeprom.sav: Is a directory"), std::string::npos) << err();
+        << run.log();
+    EXPECT_NE(run.log().find("couldn't save set/eeprom.sav: Is a directory"), std::string::npos) << run.log();
     EXPECT_EQ(read_file(folder + "/set/nvram.sav"), std::string(old.begin(), old.end()));
     EXPECT_TRUE(fs::is_directory(folder + "/set/eeprom.sav"));
     EXPECT_FALSE(fs::exists(folder + "/set/eeprom.sav.tmp"));
@@ -152,15 +145,14 @@ TEST_F(startup_failure, command_line_mistakes_exit_2_with_the_usage)
         {{"--help"}, 0, ""},
     };
     for (const auto& c : cases) {
-        const auto code = run({{"QN_HIDDEN=1", "QN_DATA=" + folder + "/data"}, c.args});
-        ASSERT_TRUE(code) << c.args[0];
-        EXPECT_EQ(*code, c.code) << c.args[0] << ": " << err();
+        program_run& run = start({"QN_HIDDEN=1", "QN_DATA=" + folder + "/data"}, c.args);
+        ASSERT_TRUE(run.exits_with(c.code)) << c.args[0];
         if (c.code == 0) {
-            EXPECT_EQ(err(), "");
-            EXPECT_NE(out().find("usage: quorren [options] [FOLDER]"), std::string::npos) << out();
-            EXPECT_NE(out().find("A folder holding roms/qn.zip is not a FOLDER"), std::string::npos) << out();
+            EXPECT_EQ(run.log(), "");
+            EXPECT_NE(run.out().find("usage: quorren [options] [FOLDER]"), std::string::npos) << run.out();
+            EXPECT_NE(run.out().find("A folder holding roms/qn.zip is not a FOLDER"), std::string::npos) << run.out();
         } else {
-            EXPECT_EQ(err().rfind(c.said, 0), 0u) << err();
+            EXPECT_EQ(run.log().rfind(c.said, 0), 0u) << run.log();
         }
         EXPECT_FALSE(fs::exists(folder + "/data")) << c.args[0];
         EXPECT_FALSE(fs::exists(folder + "/--help"));
@@ -168,11 +160,10 @@ TEST_F(startup_failure, command_line_mistakes_exit_2_with_the_usage)
 
     // The synthetic set's writer takes no options either.
     for (const auto& [arg, want] : {std::pair<std::string, int>{"--help", 0}, {"--bogus", 2}, {"-x", 2}}) {
-        const auto code = run({{}, {arg}, SYNTH_ROMSET_PATH});
-        ASSERT_TRUE(code);
-        EXPECT_EQ(*code, want) << arg;
+        program_run& run = start({}, {arg}, SYNTH_ROMSET_PATH);
+        ASSERT_TRUE(run.exits_with(want)) << arg;
         EXPECT_FALSE(fs::exists(folder + "/" + arg)) << arg;
-        EXPECT_NE((want ? err() : out()).find("usage: synth_romset"), std::string::npos) << arg;
+        EXPECT_NE((want ? run.log() : run.out()).find("usage: synth_romset"), std::string::npos) << arg;
     }
 }
 
@@ -181,10 +172,9 @@ TEST_F(startup_failure, command_line_mistakes_exit_2_with_the_usage)
 TEST_F(startup_failure, unknown_eeprom_header_is_said_once)
 {
     ASSERT_TRUE(synth::write_loose_files(synth::make_regions(), folder + "/set"));
-    const auto code = run({{"QN_HIDDEN=1", "QN_QUIT_AFTER=3"}, {"--interp", "--scale", "1", "set"}});
-    ASSERT_TRUE(code);
-    EXPECT_EQ(*code, 0) << err();
-    const std::string said = err();
+    program_run& run = start({"QN_HIDDEN=1", "QN_QUIT_AFTER=3"}, {"--interp", "--scale", "1", "set"});
+    ASSERT_TRUE(run.exits_with(0));
+    const std::string said = run.log();
     const std::string line = "the game's EEPROM header is not known";
     ASSERT_NE(said.find(line), std::string::npos) << said;
     EXPECT_EQ(said.find(line), said.rfind(line)) << said;

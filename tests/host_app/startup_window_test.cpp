@@ -2,49 +2,27 @@
 // chosen at start shows as it does after cycling to it; hang-up, interrupt
 // and terminate quit in order, saving; an automated run never waits on a box.
 #include "png_read.h"
-#include "program_run.h"
-#include "synth_program.h"
+#include "x_window_run.h"
 
-#include <fstream>
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
-using namespace program_run;
 
 namespace {
 
-// Runs a command to its end with its output thrown away; its exit status.
-int run_tool(const std::vector<std::string>& args)
-{
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        dup2(null, 2);
-        std::vector<char*> argv;
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// Waits (up to the deadline) for a window whose title matches the pattern.
-bool window_titled(const std::string& pattern)
-{
-    return run_tool({"timeout", std::to_string(deadline_seconds), "xdotool", "search", "--sync", "--name",
-                     pattern}) == 0;
-}
-
-class startup_window : public program_test {
+class startup_window : public x_window_run {
 protected:
-    void SetUp() override
+    startup_window() : x_window_run("qn_startup_window") {}
+
+    // The program with the options given, on the X display but otherwise
+    // apart from the caller's settings.
+    program_run& start_on_display(const std::vector<std::string>& env, const std::vector<std::string>& args,
+                                  const std::string& program = QUORREN_PATH)
     {
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-        program_test::SetUp();
-        ASSERT_TRUE(synth::write_loose_files(synth::make_regions(), folder + "/set"));
+        return launch(launch_in(folder, isolation_t::on_display, program, args, env));
     }
 
     // One automated run to its end; the window's dump. F6 (on pass 30) blanks
@@ -58,14 +36,11 @@ protected:
         std::vector<std::string> e = env;
         e.push_back("QN_QUIT_AFTER=170");
         e.push_back("QN_HIDDEN=1");
-        const pid_t pid = start(folder, {e, {"--interp", "--arcade", "--scale", "1", "--window", "--aspect", shape, "set"}, QUORREN_PATH, true});
-        const auto code = wait_exit(pid);
-        EXPECT_TRUE(code) << err();
-        if (code) {
-            EXPECT_EQ(*code, 0) << err();
-        }
+        program_run& run =
+            start_on_display(e, {"--interp", "--arcade", "--scale", "1", "--window", "--aspect", shape, "set"});
+        EXPECT_TRUE(run.exits_with(0));
         picture_t p;
-        EXPECT_TRUE(decode_png(folder + "/build/host_window.png", p)) << err();
+        EXPECT_TRUE(decode_png(folder + "/build/host_window.png", p)) << run.log();
         return p;
     }
 };
@@ -110,12 +85,11 @@ TEST_F(startup_window, the_shape_at_start_shows_as_after_cycling_to_it)
         EXPECT_EQ(differ, 0u) << c.shape;
     }
     // The title names the shape from the start.
-    const pid_t pid = start(folder, {{}, {"--interp", "--arcade", "--scale", "1", "--window", "--aspect", "16:10", "set"}, QUORREN_PATH, true});
-    EXPECT_TRUE(window_titled("^Quorren  1x  16:10$"));
-    kill(pid, SIGTERM);
-    const auto code = wait_exit(pid);
-    ASSERT_TRUE(code);
-    EXPECT_EQ(*code, 0) << err();
+    program_run& run =
+        start_on_display({}, {"--interp", "--arcade", "--scale", "1", "--window", "--aspect", "16:10", "set"});
+    EXPECT_TRUE(run.wait_for_window("^Quorren  1x  16:10$"));
+    run.signal(SIGTERM);
+    ASSERT_TRUE(run.exits_with(0));
 }
 
 // A closed terminal (hang-up), Ctrl+C (interrupt) and a kill (terminate) all
@@ -125,15 +99,12 @@ TEST_F(startup_window, quit_signals_save_settings_and_images)
 {
     for (const int sig : {SIGHUP, SIGINT, SIGTERM}) {
         for (const char* f : {"settings.ini", "nvram.sav", "eeprom.sav"}) fs::remove(folder + "/set/" + f);
-        const pid_t pid = start(folder, {{}, {"--interp", "--arcade", "--scale", "1", "--window", "set"}, QUORREN_PATH, true});
-        ASSERT_TRUE(window_titled("^Quorren")) << err();
-        run_tool({"xdotool", "search", "--name", "^Quorren", "windowfocus", "--sync"});
+        program_run& run = start_on_display({}, {"--interp", "--arcade", "--scale", "1", "--window", "set"});
+        ASSERT_TRUE(focus_window(run));
         run_tool({"xdotool", "key", "F5"});
-        ASSERT_TRUE(window_titled("^Quorren  2x")) << err();
-        kill(pid, sig);
-        const auto code = wait_exit(pid);
-        ASSERT_TRUE(code) << sig << ": " << err();
-        EXPECT_EQ(*code, 0) << sig << ": " << err();
+        ASSERT_TRUE(run.wait_for_window("^Quorren  2x"));
+        run.signal(sig);
+        ASSERT_TRUE(run.exits_with(0)) << sig;
         EXPECT_NE(read_file(folder + "/set/settings.ini").find("\nscale = 2\n"), std::string::npos) << sig;
         ASSERT_TRUE(fs::exists(folder + "/set/nvram.sav")) << sig;
         EXPECT_EQ(fs::file_size(folder + "/set/nvram.sav"), 0x10000u) << sig;
@@ -148,14 +119,14 @@ TEST_F(startup_window, quit_signals_save_settings_and_images)
 TEST_F(startup_window, automated_runs_never_wait_on_a_box)
 {
     fs::copy_file(QUORREN_PATH, folder + "/quorren");
-    const auto code = wait_exit(start(folder, {{"QN_QUIT_AFTER=20"}, {"--arcade", "--scale", "1", "set"}, folder + "/quorren", true}));
-    ASSERT_TRUE(code) << "waited on a box: " << err();
-    EXPECT_EQ(*code, 0) << err();
-    EXPECT_NE(err().find("Couldn't recompile the game ("), std::string::npos) << err();
+    program_run& run = start_on_display({"QN_QUIT_AFTER=20"}, {"--arcade", "--scale", "1", "set"}, folder + "/quorren");
+    ASSERT_TRUE(run.exits_with(0)) << "(not ending means it waited on a box)";
+    EXPECT_NE(run.log().find("Couldn't recompile the game ("), std::string::npos) << run.log();
 
-    const auto hidden = wait_exit(start(folder, {{"QN_HIDDEN=1", "QN_DATA=" + folder + "/data"}, {}, folder + "/quorren", true}));
-    ASSERT_TRUE(hidden) << "waited on a box: " << read_file(folder + "/data/log.txt");
-    EXPECT_EQ(*hidden, 1);
-    EXPECT_NE(read_file(folder + "/data/log.txt").find("The list of the arcade set's members (") , std::string::npos)
+    program_run& hidden =
+        start_on_display({"QN_HIDDEN=1", "QN_DATA=" + folder + "/data"}, {}, folder + "/quorren");
+    ASSERT_TRUE(hidden.exits_with(1)) << "(not ending means it waited on a box); data/log.txt:\n"
+                                      << read_file(folder + "/data/log.txt");
+    EXPECT_NE(read_file(folder + "/data/log.txt").find("The list of the arcade set's members ("), std::string::npos)
         << read_file(folder + "/data/log.txt");
 }

@@ -48,6 +48,11 @@ protected:
         l.env_drop = {"QN_HIDDEN=", "QN_QUIT_AFTER=", "QN_MENU_KEYS=", "QN_PERF="};
         l.env = {"SDL_AUDIODRIVER=dummy", "QN_PERF=1"};
         l.env.insert(l.env.end(), env.begin(), env.end());
+        return launch(l);
+    }
+    // Any other start; the run lasts until the next start or the test's end.
+    program_run& launch(const program_launch_t& l)
+    {
         proc = std::make_unique<program_run>(l);
         return *proc;
     }

@@ -6,7 +6,6 @@
 #include "x_window_run.h"
 
 #include <csignal>
-#include <fstream>
 
 namespace fs = std::filesystem;
 
@@ -37,12 +36,6 @@ protected:
         testing::AssertionResult handled = passes_ran(run);
         if (!handled) handled << "\n(after typing " << keys.back() << ")";
         return handled;
-    }
-
-    std::string read_file(const std::string& path)
-    {
-        std::ifstream in(path);
-        return std::string(std::istreambuf_iterator<char>(in), {});
     }
 };
 

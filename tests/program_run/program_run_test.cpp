@@ -7,9 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
@@ -113,4 +117,40 @@ TEST_F(program_run_test, a_program_that_cannot_start_says_so)
     const testing::AssertionResult r = run.wait_for_text("ready");
     EXPECT_FALSE(r);
     EXPECT_THAT(r.message(), HasSubstr("couldn't start"));
+}
+
+TEST_F(program_run_test, stdout_goes_to_its_own_file_and_isolation_sets_the_environment)
+{
+    // What the caller's environment holds that an isolated run must not see;
+    // the test's own values come back at the end.
+    const char* names[] = {"QN_C", "SDL_VIDEODRIVER", "DISPLAY"};
+    std::vector<std::optional<std::string>> kept;
+    for (const char* n : names) {
+        const char* v = std::getenv(n);
+        kept.push_back(v ? std::optional<std::string>(v) : std::nullopt);
+        setenv(n, n[0] == 'D' ? ":caller" : "caller", 1);
+    }
+    const struct {
+        isolation_t isolation;
+        const char* seen;
+    } cases[] = {
+        {isolation_t::none, "[caller][caller][:caller][x]"},
+        {isolation_t::headless, "[][dummy][][]"},
+        {isolation_t::on_display, "[][][:caller][]"},
+    };
+    std::ofstream(folder + "/stdout.txt") << "an earlier run\n";
+    for (const auto& c : cases) {
+        // [x] when PATH holds something.
+        program_launch_t l = script("echo \"[$QN_C][$SDL_VIDEODRIVER][$DISPLAY][${PATH:+x}]\"; echo to the log >&2");
+        l.out = "stdout.txt";
+        l.isolation = c.isolation;
+        program_run run(l);
+        EXPECT_TRUE(run.exits_with(0));
+        EXPECT_EQ(run.out(), std::string(c.seen) + "\n") << int(c.isolation);
+        EXPECT_EQ(run.log(), "to the log\n");
+    }
+    for (size_t i = 0; i < kept.size(); i++) {
+        if (kept[i]) setenv(names[i], kept[i]->c_str(), 1);
+        else unsetenv(names[i]);
+    }
 }

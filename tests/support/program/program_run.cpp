@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <iterator>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -35,13 +36,33 @@ std::string seconds(std::chrono::milliseconds d)
     return text;
 }
 
+struct isolation_rule_t {
+    std::vector<std::string> drop;
+    std::vector<std::string> set;
+};
+
+// By isolation_t: none, headless, on_display.
+const isolation_rule_t isolation_rules[] = {
+    {{}, {}},
+    {{"DISPLAY=", "WAYLAND_DISPLAY=", "QN_", "SDL_", "PATH="},
+     {"PATH=", "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"}},
+    {{"QN_", "SDL_", "PATH="}, {"PATH=", "SDL_AUDIODRIVER=dummy"}},
+};
+static_assert(std::size(isolation_rules) == size_t(isolation_t::on_display) + 1);
+
 std::vector<std::string> child_environment(const program_launch_t& launch)
 {
+    const isolation_rule_t& rule = isolation_rules[size_t(launch.isolation)];
+    std::vector<std::string> drop = rule.drop;
+    drop.insert(drop.end(), launch.env_drop.begin(), launch.env_drop.end());
+    std::vector<std::string> set = rule.set;
+    set.insert(set.end(), launch.env.begin(), launch.env.end());
+
     std::vector<std::string> env;
     const auto dropped = [&](const std::string& v) {
-        for (const std::string& p : launch.env_drop)
+        for (const std::string& p : drop)
             if (v.rfind(p, 0) == 0) return true;
-        for (const std::string& s : launch.env) {
+        for (const std::string& s : set) {
             const size_t eq = s.find('=');
             if (eq != std::string::npos && v.compare(0, eq + 1, s, 0, eq + 1) == 0) return true;
         }
@@ -49,17 +70,56 @@ std::vector<std::string> child_environment(const program_launch_t& launch)
     };
     for (char** e = environ; *e; e++)
         if (!dropped(*e)) env.push_back(*e);
-    env.insert(env.end(), launch.env.begin(), launch.env.end());
+    env.insert(env.end(), set.begin(), set.end());
     return env;
+}
+
+// A file's contents from start on.
+std::string read_from(const std::string& path, size_t start)
+{
+    std::string text;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return text;
+    if (std::fseek(f, long(start), SEEK_SET) == 0) {
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    }
+    std::fclose(f);
+    return text;
+}
+
+// Appends the stream fd to name (in the working folder); false when it can't.
+bool stream_to(int fd, const std::string& name)
+{
+    const int file = open(name.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    if (file < 0) return false;
+    const bool moved = dup2(file, fd) >= 0;
+    close(file);
+    return moved;
 }
 
 }  // namespace
 
+program_launch_t launch_in(const std::string& folder, isolation_t isolation, const std::string& program,
+                           const std::vector<std::string>& args, const std::vector<std::string>& env)
+{
+    program_launch_t l;
+    l.program = program;
+    l.args = args;
+    l.folder = folder;
+    l.isolation = isolation;
+    l.env = env;
+    return l;
+}
+
 program_run::program_run(const program_launch_t& launch)
     : m_name(std::filesystem::path(launch.program).filename().string()),
-      m_log_path(launch.folder + "/" + launch.log)
+      m_log_path(launch.folder + "/" + launch.log),
+      m_out_path(launch.out.empty() ? std::string() : launch.folder + "/" + launch.out)
 {
     m_log_start = file_size_or_zero(m_log_path);
+    m_out_start = file_size_or_zero(m_out_path);
     // Everything the child needs is built before the fork.
     std::vector<std::string> env = child_environment(launch);
     std::vector<char*> envp;
@@ -75,9 +135,8 @@ program_run::program_run(const program_launch_t& launch)
     m_pid = fork();
     if (m_pid != 0) return;
     if (chdir(launch.folder.c_str()) != 0) _exit(120);
-    const int log = open(launch.log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    if (log < 0 || dup2(log, 2) < 0) _exit(121);
-    close(log);
+    if (!stream_to(2, launch.log)) _exit(121);
+    if (!launch.out.empty() && !stream_to(1, launch.out)) _exit(121);
     execve(argv[0], argv.data(), envp.data());
     if (write(2, no_exec.data(), no_exec.size()) < 0) _exit(123);
     _exit(122);
@@ -93,16 +152,12 @@ program_run::~program_run()
 
 std::string program_run::log() const
 {
-    std::string text;
-    FILE* f = std::fopen(m_log_path.c_str(), "rb");
-    if (!f) return text;
-    if (std::fseek(f, long(m_log_start), SEEK_SET) == 0) {
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-    }
-    std::fclose(f);
-    return text;
+    return read_from(m_log_path, m_log_start);
+}
+
+std::string program_run::out() const
+{
+    return m_out_path.empty() ? std::string() : read_from(m_out_path, m_out_start);
 }
 
 size_t program_run::count(const std::string& text) const
@@ -155,7 +210,8 @@ testing::AssertionResult program_run::wait_for(const std::string& what, const st
 testing::AssertionResult program_run::wait_for_text(const std::string& text, size_t times,
                                                     std::chrono::milliseconds deadline)
 {
-    const std::string what = "\"" + text + "\"" + (times > 1 ? " " + std::to_string(times) + " times" : "");
+    std::string what = "\"" + text + "\"";
+    if (times > 1) what.append(" ").append(std::to_string(times)).append(" times");
     return wait_for(what, [&] { return count(text) >= times; }, deadline);
 }
 
@@ -197,6 +253,11 @@ testing::AssertionResult program_run::exits_with(int code, std::chrono::millisec
     }
     if (m_exit_code == code) return testing::AssertionSuccess();
     return failure("ended with exit code " + std::to_string(m_exit_code) + ", not " + std::to_string(code));
+}
+
+std::string read_file(const std::string& path)
+{
+    return read_from(path, 0);
 }
 
 int run_tool(const std::vector<std::string>& args)

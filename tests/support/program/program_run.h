@@ -17,14 +17,27 @@
 // Generous: a loaded two-core machine runs a sanitised build many times slower.
 inline constexpr std::chrono::milliseconds ready_deadline{60000};
 
+// How much of the test's own environment the program starts from. Apart
+// from it, a run is the same on every machine: none of the caller's QN_ and
+// SDL_ settings, an empty PATH so no file picker can start, and SDL's dummy
+// audio; headless also drops the display and takes SDL's dummy video.
+enum class isolation_t { none, headless, on_display };
+
 struct program_launch_t {
     std::string program;               // absolute, or relative to folder
     std::vector<std::string> args;
     std::string folder;                // the working folder
     std::string log = "stderr.txt";    // in folder; appended to
+    std::string out;                   // stdout's file in folder, appended to; empty: the test's own
+    isolation_t isolation = isolation_t::none;
     std::vector<std::string> env;      // "NAME=value", set over the test's own environment
     std::vector<std::string> env_drop; // variables whose "NAME=value" starts with one of these go
 };
+
+// program with args in folder, env set over what isolation leaves of the
+// test's own environment; the rest as the defaults above.
+program_launch_t launch_in(const std::string& folder, isolation_t isolation, const std::string& program,
+                           const std::vector<std::string>& args, const std::vector<std::string>& env = {});
 
 class program_run {
 public:
@@ -36,6 +49,8 @@ public:
     pid_t pid() const { return m_pid; }
     // This run's part of the log, and how often text occurs in it.
     std::string log() const;
+    // This run's part of the stdout file (empty without one).
+    std::string out() const;
     size_t count(const std::string& text) const;
 
     // Each returns success as soon as the program showed the sign, and a
@@ -67,10 +82,15 @@ private:
     std::string m_name;
     std::string m_log_path;
     size_t m_log_start = 0;
+    std::string m_out_path;
+    size_t m_out_start = 0;
     pid_t m_pid = -1;
     bool m_ended = false;
     int m_exit_code = -1;
 };
+
+// A file's whole contents (empty when it can't be read).
+std::string read_file(const std::string& path);
 
 // Runs a command to its end, its output thrown away; its exit status (-1 when
 // it could not run or was killed).
