@@ -527,7 +527,7 @@ TEST_F(frame_loop_keys, pad_combinations_and_moves_reach_the_board)
         // Released first, at a small scale: the combination's press is an edge.
         buttons({});
         run(1);
-        set_render_scale(host, c.from);
+        host.config.scale = c.from;  // the setting is what the step reads; no 6x picture needed
         buttons({SDL_GAMEPAD_BUTTON_BACK, SDL_GAMEPAD_BUTTON_LEFT_SHOULDER});
         run(1);
         EXPECT_EQ(host.config.scale, c.to) << "from " << c.from;
