@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +33,8 @@ uint16_t settings_crc(const uint16_t* words, int first, int last)
     return crc;
 }
 
+constexpr std::array<uint16_t, 2> test_header{0x4142, 0x4344};
+
 std::unique_ptr<torvik> board_with_io_program()
 {
     unsetenv("QN_IO_STANDIN");
@@ -40,6 +43,9 @@ std::unique_ptr<torvik> board_with_io_program()
     r.ioboard.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     EXPECT_FALSE(r.ioboard.empty()) << QN_IO_SETTINGS_PROGRAM;
     auto b = std::make_unique<torvik>(std::move(r));
+    // The header comes from the member list at start-up; any known one will do.
+    b->eeprom_header = test_header;
+    b->eeprom_header_known = true;
     b->reset();
     return b;
 }
@@ -48,8 +54,8 @@ std::unique_ptr<torvik> board_with_io_program()
 void game_image(uint16_t* words)
 {
     for (int i = 0; i < 64; i++) words[i] = uint16_t(0x1111 * (i % 15) + i);
-    words[0] = torvik::eeprom_header[0];
-    words[1] = torvik::eeprom_header[1];
+    words[0] = test_header[0];
+    words[1] = test_header[1];
     words[8] = 0x0742;
     words[10] = 0x0399;
 }
