@@ -1,6 +1,8 @@
 #include "png_writer.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 #include <zlib.h>
 
@@ -29,10 +31,10 @@ void put_chunk(std::vector<std::uint8_t>& out, const char type[4], const std::ui
 
 }  // namespace
 
-void write_png(const std::string& path, const std::uint32_t* pixels, int width, int height)
+bool write_png(const std::string& path, const std::uint32_t* pixels, int width, int height)
 {
     if (width < 0 || height < 0)
-        return;
+        return false;
     const std::size_t w = static_cast<std::size_t>(width);
     const std::size_t h = static_cast<std::size_t>(height);
 
@@ -53,7 +55,7 @@ void write_png(const std::string& path, const std::uint32_t* pixels, int width, 
     std::vector<std::uint8_t> packed(packed_length);
     if (compress2(packed.data(), &packed_length, raw.data(), static_cast<uLong>(raw.size()), 6) !=
         Z_OK)
-        return;
+        return false;
 
     std::vector<std::uint8_t> file = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
     std::vector<std::uint8_t> header;
@@ -64,9 +66,18 @@ void write_png(const std::string& path, const std::uint32_t* pixels, int width, 
     put_chunk(file, "IDAT", packed.data(), packed_length);
     put_chunk(file, "IEND", nullptr, 0);
 
+    // A screenshot or dump that is not written is said, never silently lost.
     FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return;
-    std::fwrite(file.data(), 1, file.size(), f);
-    std::fclose(f);
+    if (!f) {
+        std::fprintf(stderr, "couldn't write %s: %s\n", path.c_str(), std::strerror(errno));
+        return false;
+    }
+    const bool written = std::fwrite(file.data(), 1, file.size(), f) == file.size();
+    const int write_error = errno;
+    if (std::fclose(f) != 0 || !written) {
+        std::fprintf(stderr, "couldn't write %s: %s\n", path.c_str(),
+                     std::strerror(written ? errno : write_error));
+        return false;
+    }
+    return true;
 }

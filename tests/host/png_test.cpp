@@ -105,12 +105,18 @@ TEST(png_write, decodes_to_the_same_pixels_whatever_the_top_byte)
     }
 }
 
-TEST(png_write, unopenable_path_is_skipped)
+TEST(png_write, unopenable_path_is_skipped_and_said)
 {
     scratch_dir dir;
     const std::uint32_t pixel = 0;
-    write_png(dir / "absent/shot.png", &pixel, 1, 1);
+    testing::internal::CaptureStderr();
+    const bool written = write_png(dir / "absent/shot.png", &pixel, 1, 1);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(written);
     EXPECT_FALSE(exists(dir / "absent"));
+    EXPECT_NE(said.find("couldn't write " + (dir / "absent/shot.png") + ": No such file or directory"),
+              std::string::npos)
+        << said;
 }
 
 }  // namespace
