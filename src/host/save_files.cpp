@@ -58,19 +58,24 @@ void read_save_file(const std::string& path, void* destination, std::size_t leng
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return;
     FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
+    if (!f) {
+        std::fprintf(stderr, "couldn't read %s: %s; the game starts without it\n", path.c_str(), std::strerror(errno));
         return;
+    }
     std::vector<unsigned char> buffer(length + 1);
     const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), f);
     const bool read_failed = std::ferror(f) != 0;
+    const int read_error = errno;
     std::fclose(f);
     if (got == length) {
         if (length)
             std::memcpy(destination, buffer.data(), length);
         return;
     }
-    if (read_failed)
+    if (read_failed) {
+        std::fprintf(stderr, "couldn't read %s: %s; the game starts without it\n", path.c_str(), std::strerror(read_error));
         return;
+    }
     // link() never replaces an existing name, so a file kept earlier is never
     // lost, even to a name taken since free_bad_name looked; a file system
     // without links gets a rename to the name just found free.
