@@ -62,9 +62,11 @@ protected:
     {
         testing::AssertionResult shown = run.wait_for_window("^Quorren");
         if (!shown) return shown;
-        if (run_tool({"timeout", "60", "xdotool", "search", "--name", "^Quorren", "windowfocus", "--sync"}) != 0)
-            return testing::AssertionFailure() << "the window did not take the focus; log:\n" << run.log();
-        return testing::AssertionSuccess();
+        // A window just mapped can still refuse the focus (BadMatch): ask again.
+        return run.wait_for("its window taking the focus", [] {
+            return run_tool({"timeout", "10", "xdotool", "search", "--onlyvisible", "--name", "^Quorren", "windowfocus",
+                             "--sync"}) == 0;
+        });
     }
 
     // Waits until at least one whole stretch of 120 passes ran after this

@@ -231,7 +231,7 @@ testing::AssertionResult program_run::wait_for_window(const std::string& title_p
 {
     return wait_for(
         "a window named " + title_pattern,
-        [&] { return run_tool({"xdotool", "search", "--name", title_pattern}) == 0; }, deadline);
+        [&] { return run_tool({"xdotool", "search", "--onlyvisible", "--name", title_pattern}) == 0; }, deadline);
 }
 
 void program_run::signal(int sig)

@@ -64,7 +64,7 @@ public:
                                            std::chrono::milliseconds deadline = ready_deadline);
     testing::AssertionResult wait_for_file(const std::string& path,
                                            std::chrono::milliseconds deadline = ready_deadline);
-    // A window whose title matches the pattern (xdotool search --name).
+    // A shown (mapped) window whose title matches the pattern (xdotool search --onlyvisible --name).
     testing::AssertionResult wait_for_window(const std::string& title_pattern,
                                              std::chrono::milliseconds deadline = ready_deadline);
     testing::AssertionResult wait_for(const std::string& what, const std::function<bool()>& shown,
