@@ -15,10 +15,8 @@ jobs=${QN_FUZZ_JOBS:-$(nproc)}
 build=${QN_FUZZ_BUILD_DIR:-build/fuzz}
 started=$(date +%s)
 
-# -O1 with assertions: quick to build, and fast enough to fuzz.
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQN_FUZZ=ON \
-      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-      -DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1
+source tools/fuzz_config.sh
+qn_fuzz_configure "$build"
 cmake --build "$build" -j "$jobs" --target fuzz_targets
 built=$(date +%s)
 

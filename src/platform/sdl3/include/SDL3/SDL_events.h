@@ -6,7 +6,7 @@
 namespace qn_sdl3 {
 
 // Physical key positions (USB usage numbers).
-enum SDL_Scancode {
+enum SDL_Scancode : int {  // any native scancode is a value
     SDL_SCANCODE_UNKNOWN = 0,
     SDL_SCANCODE_A = 4, SDL_SCANCODE_B, SDL_SCANCODE_C, SDL_SCANCODE_D, SDL_SCANCODE_E,
     SDL_SCANCODE_F, SDL_SCANCODE_G, SDL_SCANCODE_H, SDL_SCANCODE_I, SDL_SCANCODE_J,

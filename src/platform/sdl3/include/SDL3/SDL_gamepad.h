@@ -13,7 +13,9 @@ struct SDL_GUID {
 };
 
 // Buttons by position: south is A on an Xbox-style pad, whatever the label says.
-enum SDL_GamepadButton {
+// Fixed as int: values arrive from the native library unchecked, and an int
+// out of range must still be a value that a range check can reject.
+enum SDL_GamepadButton : int {
     SDL_GAMEPAD_BUTTON_INVALID = -1,
     SDL_GAMEPAD_BUTTON_SOUTH,
     SDL_GAMEPAD_BUTTON_EAST,
@@ -34,7 +36,7 @@ enum SDL_GamepadButton {
 };
 
 // Sticks run -32768..32767, triggers 0..32767.
-enum SDL_GamepadAxis {
+enum SDL_GamepadAxis : int {
     SDL_GAMEPAD_AXIS_INVALID = -1,
     SDL_GAMEPAD_AXIS_LEFTX,
     SDL_GAMEPAD_AXIS_LEFTY,
@@ -70,7 +72,7 @@ SDL_GUID SDL_GetJoystickGUID(SDL_Joystick* joystick);
 void SDL_GUIDToString(SDL_GUID guid, char* text, int size);
 
 // Virtual joysticks, which the joystick code treats like real devices.
-enum SDL_JoystickType {
+enum SDL_JoystickType : int {
     SDL_JOYSTICK_TYPE_UNKNOWN = 0,
     SDL_JOYSTICK_TYPE_GAMEPAD = 1,
 };
