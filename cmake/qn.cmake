@@ -51,6 +51,9 @@ function(qn_test)
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock
                         Threads::Threads)
+  # The code under test is the libraries', built as configured; a test file's
+  # own code runs little, and at -O1 its assertions compile in half the time.
+  target_compile_options(${T_NAME} PRIVATE $<$<CONFIG:Release>:-O1>)
   add_test(NAME ${T_NAME} COMMAND ${T_NAME} ${T_ARGS}
            WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
   if(T_LABELS)
