@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <deque>
 #include <utility>
 #include <vector>
 
@@ -66,7 +67,7 @@ void side_fill(bitmap_rgb32& dst, const uint32_t* src, int margin, int f, int ou
 // group is deferred run together, native row by native row, so that the
 // output rows of each are written while they are still in cache.
 struct copy_op {
-    enum kind_t { fill, block, shifted } kind = fill;
+    enum kind_t { fill, block, shifted, rows } kind = fill;
     const bitmap_rgb32* src = nullptr;  // the layer's native picture
     bitmap_rgb32 own;                   // holds it while the step waits
     std::vector<int> columns;           // source column per output column
@@ -76,10 +77,14 @@ struct copy_op {
     long shift_y = 0;
     uint32_t colour = 0;                // fill
     rectangle clip;                     // fill
+    row_step step = nullptr;            // rows
+    void* context = nullptr;
 };
 
+// A deque, so that a step's own picture stays put as the queue grows; its
+// steps are reused frame after frame.
 struct copy_queue {
-    std::array<copy_op, 8> ops;
+    std::deque<copy_op> ops;
     int count = 0;
     bool deferring = false;
 };
@@ -159,16 +164,11 @@ void apply(const torvik& b, const copy_op& op, bitmap_rgb32& dst, int i, int out
 // of their combined opaque pixels widened once, then each side fill in order.
 bool plain_block(const copy_op& op) { return op.kind == copy_op::block && !op.stretch; }
 
-int apply_blocks(const torvik& b, const copy_queue& q, int k, int count, bitmap_rgb32& dst, int i, int out_first,
-                 int out_last) {
+void apply_blocks(const torvik& b, const copy_queue& q, int k, int end, bitmap_rgb32& dst, int i, int out_first,
+                  int out_last) {
     const copy_op& first = q.ops[size_t(k)];
-    int end = k + 1;
-    while (end < count && plain_block(q.ops[size_t(end)]) && q.ops[size_t(end)].cols == first.cols) end++;
     const int rows = out_last - out_first;
-    if (end == k + 1 || b.render_factor == 1 || rows <= 0) {
-        apply(b, first, dst, i, out_first, out_last);
-        return k + 1;
-    }
+    if (rows <= 0) return;
     thread_local std::vector<uint32_t> merged;
     const int cols = first.cols;
     merged.assign(first.src->row(i), first.src->row(i) + cols);
@@ -181,34 +181,59 @@ int apply_blocks(const torvik& b, const copy_queue& q, int k, int count, bitmap_
         const copy_op& op = q.ops[size_t(n)];
         if (op.side) side_fill(dst, op.src->row(i), b.margin, b.render_factor, out_first, rows);
     }
+}
+
+// The end of the group of steps that starts at k and runs together on a row.
+int group_end(const torvik& b, const copy_queue& q, int k, int count) {
+    if (!plain_block(q.ops[size_t(k)]) || b.render_factor == 1) return k + 1;
+    int end = k + 1;
+    while (end < count && plain_block(q.ops[size_t(end)]) && q.ops[size_t(end)].cols == q.ops[size_t(k)].cols) end++;
     return end;
 }
 
-// Every queued step over the whole picture, native row by native row.
-void run_queue(const torvik& b, bitmap_rgb32& dst) {
+// Native rows per band: about this many output pixels, so that a band's rows
+// stay in cache from its first step to its last.
+constexpr long band_pixels = 1 << 16;
+
+// Every queued step over the whole picture, band by band; in each band the
+// steps in queue order, the copies native row by native row. `finished`
+// (if any) then takes the band.
+void run_queue(const torvik& b, bitmap_rgb32& dst, row_step finished = nullptr, void* context = nullptr) {
     copy_queue& q = queue();
-    if (q.count == 0) return;
+    if (q.count == 0 && !finished) return;
     const int f = b.render_factor;
     const int count = q.count;
+    const int band = int(std::max(1L, band_pixels / std::max(1L, long(dst.width) * f)));
     row_pool::run(H, [&](int first, int last) {
-        for (int i = first; i < last; i++) {
-            const int out_first = std::min(i * f, dst.height), out_last = std::min(i * f + f, dst.height);
+        for (int i0 = first; i0 < last; i0 += band) {
+            const int i1 = std::min(i0 + band, last);
             for (int k = 0; k < count;) {
-                if (plain_block(q.ops[size_t(k)])) {
-                    k = apply_blocks(b, q, k, count, dst, i, out_first, out_last);
+                const copy_op& op = q.ops[size_t(k)];
+                const int end = group_end(b, q, k, count);
+                if (op.kind == copy_op::rows) {
+                    const int y0 = std::min(i0 * f, dst.height), y1 = std::min(i1 * f, dst.height);
+                    if (y1 > y0) op.step(op.context, dst, y0, y1);
                 } else {
-                    apply(b, q.ops[size_t(k)], dst, i, out_first, out_last);
-                    k++;
+                    for (int i = i0; i < i1; i++) {
+                        const int out_first = std::min(i * f, dst.height), out_last = std::min(i * f + f, dst.height);
+                        if (end > k + 1) apply_blocks(b, q, k, end, dst, i, out_first, out_last);
+                        else apply(b, op, dst, i, out_first, out_last);
+                    }
                 }
+                k = end;
+            }
+            if (finished) {
+                const int y0 = std::min(i0 * f, dst.height), y1 = std::min(i1 * f, dst.height);
+                if (y1 > y0) finished(context, dst, y0, y1);
             }
         }
-    }, long(dst.width) * f * count);
+    }, long(dst.width) * f * std::max(count, 1));
     q.count = 0;
 }
 
-copy_op& next_op(torvik& b, bitmap_rgb32& dst) {
+copy_op& next_op() {
     copy_queue& q = queue();
-    if (q.count == int(q.ops.size())) run_queue(b, dst);
+    if (q.count == int(q.ops.size())) q.ops.emplace_back();
     return q.ops[size_t(q.count++)];
 }
 
@@ -252,7 +277,7 @@ void copy_layer(torvik& b, bitmap_rgb32& dst, bool stretch) {
     // Without stretching the layer reaches the edges only without margins.
     if (covers_output(b, dst, stretch ? 0 : f * margin, stretch ? width : std::min(b.layer_buffer.width, width / f) * f))
         queue().count = 0;
-    copy_op& op = next_op(b, dst);
+    copy_op& op = next_op();
     op.kind = copy_op::block;
     op.stretch = stretch;
     if (stretch) {
@@ -272,7 +297,7 @@ void copy_layer_shifted(torvik& b, bitmap_rgb32& dst, bool stretch, float dx, fl
     const int start = stretch ? 0 : std::min(width, f * margin);
     const int end = stretch ? width : std::min(width, f * (margin + W));
     if (covers_output(b, dst, start, end)) queue().count = 0;
-    copy_op& op = next_op(b, dst);
+    copy_op& op = next_op();
     op.kind = copy_op::shifted;
     op.start = start;
     op.end = end;
@@ -294,30 +319,50 @@ bool defer_tile_copies(const torvik& b, const bitmap_rgb32& dst) {
 }
 
 void queue_fill(torvik& b, bitmap_rgb32& dst, const rectangle& clip, uint32_t colour) {
-    copy_op& op = next_op(b, dst);
+    copy_op& op = next_op();
     op.kind = copy_op::fill;
     op.clip = clip;
     op.colour = colour;
     finish(b, dst);
 }
 
-void flush_tile_copies(torvik& b, bitmap_rgb32& dst) {
+// Runs the queue, after which the board's layer buffer again holds the
+// last layer queued.
+static void run_and_restore(torvik& b, bitmap_rgb32& dst, row_step finished, void* context) {
     copy_queue& q = queue();
-    if (q.count == 0) return;
-    // The board's layer buffer again holds the last layer queued.
-    for (int k = q.count - 1; k >= 0; k--) {
+    copy_op* last = nullptr;
+    for (int k = q.count - 1; k >= 0 && !last; k--) {
         copy_op& op = q.ops[size_t(k)];
-        if (op.kind == copy_op::fill || op.src != &op.own) continue;
-        run_queue(b, dst);
-        std::swap(op.own, b.layer_buffer);
-        return;
+        if ((op.kind == copy_op::block || op.kind == copy_op::shifted) && op.src == &op.own) last = &op;
     }
-    run_queue(b, dst);
+    run_queue(b, dst, finished, context);
+    if (last) std::swap(last->own, b.layer_buffer);
+}
+
+void flush_tile_copies(torvik& b, bitmap_rgb32& dst) {
+    if (queue().count == 0) return;
+    run_and_restore(b, dst, nullptr, nullptr);
 }
 
 void end_tile_copies(torvik& b, bitmap_rgb32& dst) {
     flush_tile_copies(b, dst);
     queue().deferring = false;
+}
+
+void queue_rows(torvik& b, bitmap_rgb32& dst, row_step step, void* context) {
+    copy_op& op = next_op();
+    op.kind = copy_op::rows;
+    op.src = nullptr;
+    op.step = step;
+    op.context = context;
+    finish(b, dst);
+}
+
+void end_tile_copies(torvik& b, bitmap_rgb32& dst, row_step finished, void* context) {
+    copy_queue& q = queue();
+    if (!q.deferring) return end_tile_copies(b, dst);
+    run_and_restore(b, dst, finished, context);
+    q.deferring = false;
 }
 
 void torvik::draw_tiles(bitmap_rgb32& dst, const rectangle& clip, int layer, int flags) {
