@@ -84,6 +84,20 @@ void picture_size(const host_state& host, int* w, int* h)
     *h = host.board->screen.height / f;
 }
 
+// The average-down of each band as soon as composition has finished it,
+// while its rows are still in cache; the sizes are checked again here, as
+// the host may have changed them since the buffer was sized.
+void downsample_band(void* context, const bitmap_rgb32& screen, int first, int last)
+{
+    const host_state& host = *static_cast<const host_state*>(context);
+    const int f = picture_factor(host);
+    if (f < 2) return;
+    const int w = screen.width / f, h = screen.height / f;
+    if (host.picture_buffer.size() != size_t(w) * size_t(h)) return;
+    uint32_t* dst = const_cast<uint32_t*>(host.picture_buffer.data());
+    downsample_rows(screen.pixels.data(), screen.width, dst, w, f, first / f, std::min(last / f, h));
+}
+
 void apply_render_factor(host_state& host)
 {
     host.board->set_render_factor(render_factor_for(host.config.scale, host.config.antialiasing));
@@ -121,6 +135,12 @@ void create_picture_texture(host_state& host, texture_maker make)
         t = make(host.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
     }
     if (!t) return;
+    if (picture_factor(host) > 1) {
+        host.picture_buffer.resize(size_t(w) * size_t(h));
+        host.board->band_sink = {downsample_band, &host};
+    } else {
+        host.board->band_sink = {};
+    }
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_NONE);
     const std::vector<uint32_t> black(size_t(w) * size_t(h), 0);
     SDL_UpdateTexture(t, nullptr, black.data(), w * 4);
@@ -228,6 +248,10 @@ const uint32_t* get_picture(host_state& host, int* width, int* height)
     picture_size(host, width, height);
     if (f == 1) return screen.pixels.data();
     const int w = *width, h = *height;
+    // Composed band by band, the picture was averaged down as it was made.
+    if (host.board->band_sink_fed && host.board->band_sink.context == &host &&
+        host.picture_buffer.size() == size_t(w) * size_t(h))
+        return host.picture_buffer.data();
     host.picture_buffer.resize(size_t(w) * size_t(h));
     uint32_t* dst = host.picture_buffer.data();
     const uint32_t* src = screen.pixels.data();
