@@ -191,6 +191,21 @@ int group_end(const torvik& b, const copy_queue& q, int k, int count) {
     return end;
 }
 
+// Whether a step writes every output pixel of native row i, so that the
+// steps before it need not run on that row.
+bool covers_row(const torvik& b, const copy_op& op, const bitmap_rgb32& dst, int i) {
+    if (op.kind == copy_op::fill) {
+        const rectangle& c = op.clip;
+        return c.min_x <= 0 && c.max_x >= dst.width - 1 && c.min_y <= i * b.render_factor &&
+               c.max_y >= std::min(i * b.render_factor + b.render_factor, dst.height) - 1;
+    }
+    if (op.kind != copy_op::block || !op.stretch) return false;
+    const uint32_t* src = op.src->row(i) + b.margin;
+    for (int x = 0; x < W; x++)
+        if (src[x] == torvik::empty_pixel) return false;
+    return true;
+}
+
 // Native rows per band: about this many output pixels, so that a band's rows
 // stay in cache from its first step to its last.
 constexpr long band_pixels = 1 << 16;
@@ -205,8 +220,16 @@ void run_queue(const torvik& b, bitmap_rgb32& dst, row_step finished = nullptr, 
     const int count = q.count;
     const int band = int(std::max(1L, band_pixels / std::max(1L, long(dst.width) * f)));
     row_pool::run(H, [&](int first, int last) {
+        thread_local std::vector<int> from;  // per row of the band: the first step that shows
+        if (from.size() < size_t(band)) from.resize(size_t(band));
         for (int i0 = first; i0 < last; i0 += band) {
             const int i1 = std::min(i0 + band, last);
+            for (int i = i0; i < i1; i++) {
+                int& k0 = from[size_t(i - i0)];
+                k0 = 0;
+                for (int k = 0; k < count && q.ops[size_t(k)].kind != copy_op::rows; k++)
+                    if (covers_row(b, q.ops[size_t(k)], dst, i)) k0 = k;
+            }
             for (int k = 0; k < count;) {
                 const copy_op& op = q.ops[size_t(k)];
                 const int end = group_end(b, q, k, count);
@@ -215,6 +238,7 @@ void run_queue(const torvik& b, bitmap_rgb32& dst, row_step finished = nullptr, 
                     if (y1 > y0) op.step(op.context, dst, y0, y1);
                 } else {
                     for (int i = i0; i < i1; i++) {
+                        if (k < from[size_t(i - i0)]) continue;
                         const int out_first = std::min(i * f, dst.height), out_last = std::min(i * f + f, dst.height);
                         if (end > k + 1) apply_blocks(b, q, k, end, dst, i, out_first, out_last);
                         else apply(b, op, dst, i, out_first, out_last);
