@@ -24,22 +24,37 @@ float auto_aspect_ratio(int pixel_width, int pixel_height)
     return std::clamp(float(pixel_width) / float(pixel_height), 1.3333334f, 3.5555556f);
 }
 
+namespace {
+
+// Factor 2 on its own: a plain loop over the two source rows that the
+// compiler turns into vector code. Two channels per add: red and blue share
+// one sum, green the other.
+void downsample_2x(const uint32_t* src, int src_width, uint32_t* dst, int dst_width, int first, int last)
+{
+    for (int y = first; y < last; y++) {
+        const uint32_t* a = src + size_t(y) * 2 * size_t(src_width);
+        const uint32_t* c = a + src_width;
+        uint32_t* d = dst + size_t(y) * size_t(dst_width);
+        for (int x = 0; x < dst_width; x++) {
+            const uint32_t p0 = a[2 * x], p1 = a[2 * x + 1], p2 = c[2 * x], p3 = c[2 * x + 1];
+            const uint32_t rb = (p0 & 0xFF00FF) + (p1 & 0xFF00FF) + (p2 & 0xFF00FF) + (p3 & 0xFF00FF);
+            const uint32_t g = (p0 & 0xFF00) + (p1 & 0xFF00) + (p2 & 0xFF00) + (p3 & 0xFF00);
+            d[x] = ((rb >> 2) & 0xFF00FF) | ((g >> 2) & 0xFF00);
+        }
+    }
+}
+
+}  // namespace
+
 void downsample_rows(const uint32_t* src, int src_width, uint32_t* dst, int dst_width, int f,
                      int first, int last)
 {
+    if (f == 2) return downsample_2x(src, src_width, dst, dst_width, first, last);
     for (int y = first; y < last; y++) {
         const uint32_t* s = src + size_t(y) * f * src_width;
         uint32_t* d = dst + size_t(y) * dst_width;
         for (int x = 0; x < dst_width; x++) {
             const uint32_t* p = s + size_t(x) * f;
-            if (f == 2) {
-                // Two channels per add: red and blue share one sum, green the other.
-                const uint32_t a = p[0], b = p[1], c = p[src_width], e = p[src_width + 1];
-                const uint32_t rb = (a & 0xFF00FF) + (b & 0xFF00FF) + (c & 0xFF00FF) + (e & 0xFF00FF);
-                const uint32_t g = (a & 0xFF00) + (b & 0xFF00) + (c & 0xFF00) + (e & 0xFF00);
-                d[x] = ((rb >> 2) & 0xFF00FF) | ((g >> 2) & 0xFF00);
-                continue;
-            }
             if (f == 3) {
                 // Nine 8-bit values per channel fit 12 bits: red and blue share
                 // one sum; a multiply and shift then divides by 9 exactly.
