@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <deque>
@@ -219,11 +220,15 @@ void run_queue(const torvik& b, bitmap_rgb32& dst, row_step finished = nullptr, 
     const int f = b.render_factor;
     const int count = q.count;
     const int band = int(std::max(1L, band_pixels / std::max(1L, long(dst.width) * f)));
-    row_pool::run(H, [&](int first, int last) {
+    // Bands are claimed one at a time by whichever thread is free, so that a
+    // worker the system has put aside holds up one band, not a slice of them.
+    const int bands = (H + band - 1) / band;
+    std::atomic<int> next{0};
+    row_pool::run(bands, [&](int, int) {
         thread_local std::vector<int> from;  // per row of the band: the first step that shows
         if (from.size() < size_t(band)) from.resize(size_t(band));
-        for (int i0 = first; i0 < last; i0 += band) {
-            const int i1 = std::min(i0 + band, last);
+        for (int n; (n = next.fetch_add(1, std::memory_order_relaxed)) < bands;) {
+            const int i0 = n * band, i1 = std::min(i0 + band, H);
             for (int i = i0; i < i1; i++) {
                 int& k0 = from[size_t(i - i0)];
                 k0 = 0;
@@ -251,7 +256,7 @@ void run_queue(const torvik& b, bitmap_rgb32& dst, row_step finished = nullptr, 
                 if (y1 > y0) finished(context, dst, y0, y1);
             }
         }
-    }, long(dst.width) * f * std::max(count, 1));
+    }, long(dst.width) * f * band * std::max(count, 1));
     q.count = 0;
 }
 
