@@ -2,6 +2,8 @@
 // margins, else drawn once at native size into the layer buffer and copied
 // out at the render factor (stretched over the margins for the opaque
 // background layers in the wide state, or shifted by the predicted scroll).
+// While deferring, the copies and any other row steps wait in a queue that
+// runs them band by band, every step of a band before the next band.
 #include "tile_copy.h"
 
 #include "row_pool.h"

@@ -1,5 +1,7 @@
 #pragma once
-// The copies of the layer buffer into the output bitmap at the render factor.
+// The copies of the layer buffer into the output bitmap at the render factor,
+// and the queue that runs them (with composition's other row steps) band by
+// band over the output.
 #include "torvik.h"
 
 // Every opaque layer-buffer pixel as a factor x factor block, with the side
