@@ -186,10 +186,46 @@ void apply_blocks(const torvik& b, const copy_queue& q, int k, int end, bitmap_r
     }
 }
 
+// Steps whose output rows of one native row are all alike: the backdrop
+// fill and the stretched copies. A run of them is worked out on the first
+// output row and copied to the others once, not once per step.
+bool whole_row(const copy_op& op) { return op.kind == copy_op::fill || (op.kind == copy_op::block && op.stretch); }
+
+void apply_whole_rows(const torvik& b, const copy_queue& q, int k, int end, bitmap_rgb32& dst, int i, int out_first,
+                      int out_last) {
+    const int width = dst.width;
+    for (int n = k; n < end; n++) {
+        const copy_op& op = q.ops[size_t(n)];
+        const rectangle& c = op.clip;
+        if (op.kind == copy_op::fill &&
+            (c.min_x > 0 || c.max_x < width - 1 || c.min_y > out_first || c.max_y < out_last - 1)) {
+            for (int m = k; m < end; m++) apply(b, q.ops[size_t(m)], dst, i, out_first, out_last);
+            return;
+        }
+    }
+    if (out_last <= out_first) return;
+    uint32_t* out = dst.row(out_first);
+    for (int n = k; n < end; n++) {
+        const copy_op& op = q.ops[size_t(n)];
+        if (op.kind == copy_op::fill) {
+            std::fill(out, out + width, op.colour);
+            continue;
+        }
+        const uint32_t* src = op.src->row(i);
+        const int* columns = op.columns.data();
+        for (int j = 0; j < width; j++) out[j] = over(src[columns[j]], out[j]);
+    }
+    for (int r = out_first + 1; r < out_last; r++) std::copy(out, out + width, dst.row(r));
+}
+
 // The end of the group of steps that starts at k and runs together on a row.
 int group_end(const torvik& b, const copy_queue& q, int k, int count) {
-    if (!plain_block(q.ops[size_t(k)]) || b.render_factor == 1) return k + 1;
     int end = k + 1;
+    if (whole_row(q.ops[size_t(k)])) {
+        while (end < count && whole_row(q.ops[size_t(end)])) end++;
+        return end;
+    }
+    if (!plain_block(q.ops[size_t(k)]) || b.render_factor == 1) return k + 1;
     while (end < count && plain_block(q.ops[size_t(end)]) && q.ops[size_t(end)].cols == q.ops[size_t(k)].cols) end++;
     return end;
 }
@@ -245,9 +281,11 @@ void run_queue(const torvik& b, bitmap_rgb32& dst, row_step finished = nullptr, 
                     if (y1 > y0) op.step(op.context, dst, y0, y1);
                 } else {
                     for (int i = i0; i < i1; i++) {
-                        if (k < from[size_t(i - i0)]) continue;
+                        const int start = std::max(k, from[size_t(i - i0)]);
+                        if (start >= end) continue;
                         const int out_first = std::min(i * f, dst.height), out_last = std::min(i * f + f, dst.height);
-                        if (end > k + 1) apply_blocks(b, q, k, end, dst, i, out_first, out_last);
+                        if (whole_row(op)) apply_whole_rows(b, q, start, end, dst, i, out_first, out_last);
+                        else if (end > k + 1) apply_blocks(b, q, k, end, dst, i, out_first, out_last);
                         else apply(b, op, dst, i, out_first, out_last);
                     }
                 }
