@@ -129,8 +129,9 @@ void merge_step(void* context, bitmap_rgb32& dst, int y0, int y1) {
 // The tags of the rows this thread's batches touched in the band.
 void clear_step(void* context, bitmap_rgb32& dst, int y0, int y1) {
     const auto& k = *static_cast<const band_context*>(context);
-    clear_tag_rows(dst, k.c, std::max({y0, band_tags.min, k.c.min_y}), std::min({y1 - 1, band_tags.max, k.c.max_y}));
-    band_tags = band_tags_t{};
+    band_tags_t& tags = band_tags();
+    clear_tag_rows(dst, k.c, std::max({y0, tags.min, k.c.min_y}), std::min({y1 - 1, tags.max, k.c.max_y}));
+    tags = band_tags_t{};
 }
 
 void bars_step(void* context, bitmap_rgb32& dst, int y0, int y1) {

@@ -14,7 +14,6 @@
 #include <mutex>
 
 thread_local raster_thread_state tl_raster;
-thread_local band_tags_t band_tags;
 shadow_depth_t shadow_depth;
 
 namespace {
@@ -216,8 +215,9 @@ void batch_step(void* context, bitmap_rgb32& dst, int y0, int y1) {
     if (first >= last) return;
     bt.draw_rows(dst, first, last);
     raster_thread_state& t = tl_raster;
-    band_tags.min = std::min(band_tags.min, t.touched_min);
-    band_tags.max = std::max(band_tags.max, t.touched_max);
+    band_tags_t& tags = band_tags();
+    tags.min = std::min(tags.min, t.touched_min);
+    tags.max = std::max(tags.max, t.touched_max);
     t = raster_thread_state{};
 }
 
@@ -294,6 +294,11 @@ void torvik::draw_quads(bitmap_rgb32& dst, const rectangle& clip) {
     t.shadow = false;
     t.shadow_depth = false;
     t.receives = nullptr;
+}
+
+band_tags_t& band_tags() {
+    thread_local band_tags_t tags;
+    return tags;
 }
 
 bool polygon_batches_deferrable(const torvik& board, const bitmap_rgb32& dst) {

@@ -21,7 +21,7 @@ struct band_tags_t {
     int min = 0x40000000;
     int max = -1;
 };
-extern thread_local band_tags_t band_tags;
+band_tags_t& band_tags();  // this thread's
 
 // While deferring, each parallel-drawn batch is queued with the tile copies
 // (see tile_copy.h) instead of drawn at once; starting forgets the batches
