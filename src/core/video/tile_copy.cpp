@@ -74,6 +74,12 @@ struct copy_op {
     const bitmap_rgb32* src = nullptr;  // the layer's native picture
     bitmap_rgb32 own;                   // holds it while the step waits
     std::vector<int> columns;           // source column per output column
+    // Stretched: the same as runs of output columns up to `end` that share a
+    // source column (the stretch never goes back).
+    struct span_t {
+        int column, end;
+    };
+    std::vector<span_t> spans;
     bool stretch = false, side = false;
     int cols = 0;                       // block: whole blocks that fit
     int start = 0, end = 0;             // shifted: output columns written
@@ -212,8 +218,12 @@ void apply_whole_rows(const torvik& b, const copy_queue& q, int k, int end, bitm
             continue;
         }
         const uint32_t* src = op.src->row(i);
-        const int* columns = op.columns.data();
-        for (int j = 0; j < width; j++) out[j] = over(src[columns[j]], out[j]);
+        int j = 0;
+        for (const copy_op::span_t& run : op.spans) {
+            const uint32_t p = src[run.column];
+            if (p != torvik::empty_pixel) std::fill(out + j, out + run.end, p);
+            j = run.end;
+        }
     }
     for (int r = out_first + 1; r < out_last; r++) std::copy(out, out + width, dst.row(r));
 }
@@ -351,8 +361,13 @@ void copy_layer(torvik& b, bitmap_rgb32& dst, bool stretch) {
     op.stretch = stretch;
     if (stretch) {
         op.columns.resize(size_t(width));
-        for (int j = 0; j < width; j++)
-            op.columns[size_t(j)] = margin + std::min(int(stretched(j, width)), W - 1);
+        op.spans.clear();
+        for (int j = 0; j < width; j++) {
+            const int column = margin + std::min(int(stretched(j, width)), W - 1);
+            op.columns[size_t(j)] = column;
+            if (op.spans.empty() || op.spans.back().column != column) op.spans.push_back({column, j + 1});
+            else op.spans.back().end = j + 1;
+        }
     }
     op.side = margin > 0 && b.wide;
     op.cols = std::min(b.layer_buffer.width, width / f);
