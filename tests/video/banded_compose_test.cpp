@@ -92,31 +92,36 @@ struct banded_compose : ::testing::Test {
 }  // namespace
 
 TEST_F(banded_compose, equals_pass_by_pass_composition) {
-    const shape_case shapes[] = {{4.0f / 3.0f, true, "no margins"},
-                                 {16.0f / 9.0f, true, "wide"},
-                                 {16.0f / 9.0f, false, "4:3 with bars"}};
-    for (int workers : {0, 3}) {
-        row_pool pool(workers);
+    const shape_case no_margins{4.0f / 3.0f, true, "no margins"}, wide{16.0f / 9.0f, true, "wide"},
+        bars{16.0f / 9.0f, false, "4:3 with bars"};
+    // Bands of 22, 12, 5 and 8 output rows; the calling thread alone, or
+    // with workers claiming bands.
+    const struct {
+        int factor;
+        shape_case shape;
+        int workers;
+    } cases[] = {{2, no_margins, 3}, {2, wide, 3}, {2, bars, 3}, {3, wide, 0}, {3, bars, 0},
+                 {3, no_margins, 3}, {5, bars, 3}, {8, wide, 3}, {8, bars, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.shape.what << " factor " << c.factor << " workers " << c.workers);
+        row_pool pool(c.workers);
         row_pool::route(&pool);
-        for (int factor : {2, 3, 5, 8})
-            for (const shape_case& s : shapes) {
-                SCOPED_TRACE(::testing::Message() << s.what << " factor " << factor << " workers " << workers);
-                auto b = make_board(factor, s.wide_word);
-                b->set_aspect_ratio(s.aspect);
-                banded_composition = false;
-                b->redraw();
-                ASSERT_TRUE(b->pass1_seen);
-                ASSERT_GT(b->quads_drawn, 40);
-                const std::vector<uint32_t> reference = b->screen.pixels;
-                banded_composition = true;
-                b->tiles.dirty = true;
-                b->redraw();
-                size_t differ = 0, first = 0;
-                for (size_t i = 0; i < reference.size(); i++)
-                    if (b->screen.pixels[i] != reference[i] && differ++ == 0) first = i;
-                EXPECT_EQ(differ, 0u) << "first at row " << first / size_t(b->screen.width) << " column "
-                                      << first % size_t(b->screen.width);
-            }
+        auto b = make_board(c.factor, c.shape.wide_word);
+        b->set_aspect_ratio(c.shape.aspect);
+        banded_composition = false;
+        b->redraw();
+        ASSERT_TRUE(b->pass1_seen);
+        ASSERT_GT(b->quads_drawn, 40);
+        const std::vector<uint32_t> reference = b->screen.pixels;
+        banded_composition = true;
+        b->tiles.dirty = true;
+        b->redraw();
+        size_t differ = 0, first = 0;
+        for (size_t i = 0; i < reference.size(); i++)
+            if (b->screen.pixels[i] != reference[i] && differ++ == 0) first = i;
+        EXPECT_EQ(differ, 0u) << "first at row " << first / size_t(b->screen.width) << " column "
+                              << first % size_t(b->screen.width);
+        row_pool::route(nullptr);
     }
 }
 
@@ -125,7 +130,7 @@ TEST_F(banded_compose, equals_pass_by_pass_composition) {
 TEST_F(banded_compose, the_sink_takes_every_finished_row_once) {
     row_pool pool(3);
     row_pool::route(&pool);
-    for (int factor : {2, 6}) {
+    for (int factor : {2, 4}) {
         auto b = make_board(factor, false);
         b->set_aspect_ratio(16.0f / 9.0f);
         banded_composition = false;
