@@ -103,7 +103,22 @@ void BM_host_frame(benchmark::State& state)
     torvik& shown = quads ? *q : b;
     const list_builder poses[2] = {smooth_scene::list_of(smooth_scene::row(2000, 0, 0)),
                                                  smooth_scene::list_of(smooth_scene::row(2000, 1, 0.5f))};
-    std::vector<uint32_t> picture;
+    // The host's average-down: band by band as composition finishes each,
+    // else over the whole picture afterwards.
+    struct average_down {
+        std::vector<uint32_t> picture;
+        int aa = 1;
+    } down;
+    down.aa = aa;
+    if (aa > 1) {
+        down.picture.resize(size_t(shown.screen.width / aa) * size_t(shown.screen.height / aa));
+        shown.band_sink = {[](void* context, const bitmap_rgb32& screen, int first, int last) {
+                               auto& d = *static_cast<average_down*>(context);
+                               downsample_rows(screen.pixels.data(), screen.width, d.picture.data(),
+                                               screen.width / d.aa, d.aa, first / d.aa, last / d.aa);
+                           },
+                           &down};
+    }
 
     int64_t frame = 0;
     double owed = 0;  // pictures the display is due
@@ -119,12 +134,12 @@ void BM_host_frame(benchmark::State& state)
         }
         for (owed += display_hz * frame_seconds; owed >= 1; owed -= 1) {
             if (factor > 1) shown.render_smoothed(double(shown.frame_count) - 0.5);
-            if (aa > 1) {
+            if (aa > 1 && !shown.band_sink_fed) {
                 const int w = shown.screen.width / aa, h = shown.screen.height / aa;
-                picture.resize(size_t(w) * size_t(h));
+                down.picture.resize(size_t(w) * size_t(h));
                 const uint32_t* src = shown.screen.pixels.data();
                 const int pitch = shown.screen.width;
-                uint32_t* dst = picture.data();
+                uint32_t* dst = down.picture.data();
                 row_pool::run(h, [&](int first, int last) { downsample_rows(src, pitch, dst, w, aa, first, last); },
                               long(w) * aa * aa);
             }

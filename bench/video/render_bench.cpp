@@ -18,6 +18,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -208,6 +209,19 @@ void all_shapes(benchmark::internal::Benchmark* bench, std::initializer_list<int
 BENCHMARK(BM_compose)
     ->ArgNames({"factor", "shape", "workers"})
     ->Apply([](benchmark::internal::Benchmark* b) { all_shapes(b, {0, 3, 7}); })
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+// The same composition at every factor, 16:9, with the pool limited to the
+// calling thread against all the workers the pool would start: workers must
+// never make it slower.
+BENCHMARK(BM_compose)
+    ->Name("BM_compose_inline_vs_pool")
+    ->ArgNames({"factor", "shape", "workers"})
+    ->Apply([](benchmark::internal::Benchmark* b) {
+        const int all = row_pool::workers_for(std::thread::hardware_concurrency());
+        for (int factor = 1; factor <= 12; factor++)
+            for (int workers : {0, all}) b->Args({factor, 1, workers});
+    })
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 // Arguments: workers. Factor 8, 21:9, sky art 4096 x 512.

@@ -24,22 +24,37 @@ float auto_aspect_ratio(int pixel_width, int pixel_height)
     return std::clamp(float(pixel_width) / float(pixel_height), 1.3333334f, 3.5555556f);
 }
 
+namespace {
+
+// Factor 2 on its own: a plain loop over the two source rows that the
+// compiler turns into vector code. Two channels per add: red and blue share
+// one sum, green the other.
+void downsample_2x(const uint32_t* src, int src_width, uint32_t* dst, int dst_width, int first, int last)
+{
+    for (int y = first; y < last; y++) {
+        const uint32_t* a = src + size_t(y) * 2 * size_t(src_width);
+        const uint32_t* c = a + src_width;
+        uint32_t* d = dst + size_t(y) * size_t(dst_width);
+        for (int x = 0; x < dst_width; x++) {
+            const uint32_t p0 = a[2 * x], p1 = a[2 * x + 1], p2 = c[2 * x], p3 = c[2 * x + 1];
+            const uint32_t rb = (p0 & 0xFF00FF) + (p1 & 0xFF00FF) + (p2 & 0xFF00FF) + (p3 & 0xFF00FF);
+            const uint32_t g = (p0 & 0xFF00) + (p1 & 0xFF00) + (p2 & 0xFF00) + (p3 & 0xFF00);
+            d[x] = ((rb >> 2) & 0xFF00FF) | ((g >> 2) & 0xFF00);
+        }
+    }
+}
+
+}  // namespace
+
 void downsample_rows(const uint32_t* src, int src_width, uint32_t* dst, int dst_width, int f,
                      int first, int last)
 {
+    if (f == 2) return downsample_2x(src, src_width, dst, dst_width, first, last);
     for (int y = first; y < last; y++) {
         const uint32_t* s = src + size_t(y) * f * src_width;
         uint32_t* d = dst + size_t(y) * dst_width;
         for (int x = 0; x < dst_width; x++) {
             const uint32_t* p = s + size_t(x) * f;
-            if (f == 2) {
-                // Two channels per add: red and blue share one sum, green the other.
-                const uint32_t a = p[0], b = p[1], c = p[src_width], e = p[src_width + 1];
-                const uint32_t rb = (a & 0xFF00FF) + (b & 0xFF00FF) + (c & 0xFF00FF) + (e & 0xFF00FF);
-                const uint32_t g = (a & 0xFF00) + (b & 0xFF00) + (c & 0xFF00) + (e & 0xFF00);
-                d[x] = ((rb >> 2) & 0xFF00FF) | ((g >> 2) & 0xFF00);
-                continue;
-            }
             if (f == 3) {
                 // Nine 8-bit values per channel fit 12 bits: red and blue share
                 // one sum; a multiply and shift then divides by 9 exactly.
@@ -84,6 +99,20 @@ void picture_size(const host_state& host, int* w, int* h)
     *h = host.board->screen.height / f;
 }
 
+// The average-down of each band as soon as composition has finished it,
+// while its rows are still in cache; the sizes are checked again here, as
+// the host may have changed them since the buffer was sized.
+void downsample_band(void* context, const bitmap_rgb32& screen, int first, int last)
+{
+    const host_state& host = *static_cast<const host_state*>(context);
+    const int f = picture_factor(host);
+    if (f < 2) return;
+    const int w = screen.width / f, h = screen.height / f;
+    if (host.picture_buffer.size() != size_t(w) * size_t(h)) return;
+    uint32_t* dst = const_cast<uint32_t*>(host.picture_buffer.data());
+    downsample_rows(screen.pixels.data(), screen.width, dst, w, f, first / f, std::min(last / f, h));
+}
+
 void apply_render_factor(host_state& host)
 {
     host.board->set_render_factor(render_factor_for(host.config.scale, host.config.antialiasing));
@@ -121,6 +150,12 @@ void create_picture_texture(host_state& host, texture_maker make)
         t = make(host.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
     }
     if (!t) return;
+    if (picture_factor(host) > 1) {
+        host.picture_buffer.resize(size_t(w) * size_t(h));
+        host.board->band_sink = {downsample_band, &host};
+    } else {
+        host.board->band_sink = {};
+    }
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_NONE);
     const std::vector<uint32_t> black(size_t(w) * size_t(h), 0);
     SDL_UpdateTexture(t, nullptr, black.data(), w * 4);
@@ -228,6 +263,10 @@ const uint32_t* get_picture(host_state& host, int* width, int* height)
     picture_size(host, width, height);
     if (f == 1) return screen.pixels.data();
     const int w = *width, h = *height;
+    // Composed band by band, the picture was averaged down as it was made.
+    if (host.board->band_sink_fed && host.board->band_sink.context == &host &&
+        host.picture_buffer.size() == size_t(w) * size_t(h))
+        return host.picture_buffer.data();
     host.picture_buffer.resize(size_t(w) * size_t(h));
     uint32_t* dst = host.picture_buffer.data();
     const uint32_t* src = screen.pixels.data();

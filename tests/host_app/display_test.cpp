@@ -173,6 +173,30 @@ TEST_F(display_controls, scale_and_supersampling_give_the_picture_size)
     EXPECT_EQ(host.config.scale, 6);
 }
 
+// With supersampling the picture is averaged down band by band as the board
+// composes it: the same picture as averaging the finished output afterwards.
+TEST_F(display_controls, the_banded_average_down_equals_the_separate_one)
+{
+    for (int aa : {2, 3}) {
+        host.config.antialiasing = aa;
+        set_render_scale(host, 2);
+        const int f = supersampling_factor(host.board->render_factor, host.config.scale);
+        ASSERT_EQ(f, aa);
+        for (int i = 0; i < 40; i++) host.board->run_frame();
+        host.board->redraw();
+        ASSERT_TRUE(host.board->band_sink_fed);
+        int w = 0, h = 0;
+        const std::vector<uint32_t> banded(get_picture(host, &w, &h), get_picture(host, &w, &h) + size_t(w) * size_t(h));
+        const bitmap_rgb32& screen = host.board->screen;
+        std::vector<uint32_t> separate(size_t(w) * size_t(h));
+        downsample_rows(screen.pixels.data(), screen.width, separate.data(), w, f, 0, h);
+        EXPECT_TRUE(banded == separate) << "supersampling " << aa;
+        size_t lit = 0;
+        for (uint32_t p : separate) lit += (p & 0xFFFFFF) != 0;
+        EXPECT_GT(lit, separate.size() / 10);
+    }
+}
+
 TEST_F(display_controls, picture_shapes_set_the_board_aspect_and_the_presentation)
 {
     set_picture_shape(host, 1);

@@ -283,6 +283,15 @@ public:
     std::unique_ptr<uint8_t[]> keep_mask;
     std::unique_ptr<uint32_t[]> saved_pixels;
     int saved_pitch = native_width;
+    // Takes each band of output rows [first, last) of a picture composed band
+    // by band, once the band is finished, on the thread that composed it;
+    // every row comes once. band_sink_fed: the last picture went through it.
+    struct band_sink_t {
+        void (*rows)(void* context, const bitmap_rgb32& screen, int first, int last) = nullptr;
+        void* context = nullptr;
+    };
+    band_sink_t band_sink;
+    bool band_sink_fed = false;
     // ---- end of the composition block ----
     // ---- Replacement art: sky and backdrop recognition, loading, scaling, drawing ----
     static const std::vector<std::string>& sky_art_names();

@@ -14,6 +14,7 @@
 
 bool factor_above_one = false;
 bool own_raster_rules = false;
+bool banded_composition = true;
 int touched_min = 0x40000000;
 int touched_max = -1;
 
@@ -51,14 +52,20 @@ constexpr uint32_t wide_word = 0x17F0;  // work RAM 0x5017F0: the game's screen-
 
 // Polygon pass 1 may only draw into near-black areas: everything brighter is
 // remembered before it and put back afterwards.
-void save_pass1(torvik& b, const bitmap_rgb32& dst, const rectangle& c) {
+void keep_storage(torvik& b) {
     const size_t size = size_t(b.saved_pitch) * size_t(b.screen.height);
     if (!b.keep_mask) {
         b.keep_mask = std::make_unique<uint8_t[]>(size);
         b.saved_pixels = std::make_unique<uint32_t[]>(size);
     }
+}
+
+// Rows [y0, y1) of clip c, held to the saved area.
+void save_rows(torvik& b, const bitmap_rgb32& dst, const rectangle& c, int y0, int y1) {
     const int x1 = std::min(c.max_x, b.saved_pitch - 1);
-    for_rows(c.min_y, std::min(c.max_y, b.screen.height - 1), x1 - c.min_x + 1, [&](int y) {
+    y0 = std::max(y0, c.min_y);
+    y1 = std::min({y1, c.max_y + 1, b.screen.height});
+    for (int y = y0; y < y1; y++) {
         const uint32_t* p = dst.row(y);
         uint8_t* keep = b.keep_mask.get() + size_t(y) * size_t(b.saved_pitch);
         uint32_t* saved = b.saved_pixels.get() + size_t(y) * size_t(b.saved_pitch);
@@ -67,28 +74,82 @@ void save_pass1(torvik& b, const bitmap_rgb32& dst, const rectangle& c) {
             keep[x] = ((v >> 16 & 0xFF) > 8 || (v >> 8 & 0xFF) > 8 || (v & 0xFF) > 8) ? 1 : 0;
             saved[x] = v;
         }
-    });
+    }
 }
 
-void merge_pass1(torvik& b, bitmap_rgb32& dst, const rectangle& c) {
+void merge_rows(torvik& b, bitmap_rgb32& dst, const rectangle& c, int y0, int y1) {
     const int x1 = std::min(c.max_x, b.saved_pitch - 1);
-    for_rows(c.min_y, std::min(c.max_y, b.screen.height - 1), x1 - c.min_x + 1, [&](int y) {
+    y0 = std::max(y0, c.min_y);
+    y1 = std::min({y1, c.max_y + 1, b.screen.height});
+    for (int y = y0; y < y1; y++) {
         uint32_t* p = dst.row(y);
         const uint8_t* keep = b.keep_mask.get() + size_t(y) * size_t(b.saved_pitch);
         const uint32_t* saved = b.saved_pixels.get() + size_t(y) * size_t(b.saved_pitch);
         for (int x = c.min_x; x <= x1; x++)
             if (keep[x]) p[x] = saved[x];
-    });
+    }
+}
+
+void clear_tag_rows(bitmap_rgb32& dst, const rectangle& c, int y0, int y1) {
+    for (int y = y0; y <= y1; y++) {
+        uint32_t* p = dst.row(y);
+        for (int x = c.min_x; x <= c.max_x; x++) p[x] &= 0x00FFFFFF;
+    }
+}
+
+// Black side bars over the margins of the 4:3 picture.
+struct side_bars {
+    int left_end = 0, right_start = 0;
+    void rows(bitmap_rgb32& dst, int y0, int y1) const {
+        for (int y = y0; y < y1; y++) {
+            uint32_t* p = dst.row(y);
+            std::fill(p, p + left_end, 0u);
+            std::fill(p + right_start, p + dst.width, 0u);
+        }
+    }
+};
+
+// What the steps of a banded composition need: the board and the clip.
+struct band_context {
+    torvik* board;
+    rectangle c;
+    side_bars bars;
+};
+
+void save_step(void* context, bitmap_rgb32& dst, int y0, int y1) {
+    auto& k = *static_cast<band_context*>(context);
+    save_rows(*k.board, dst, k.c, y0, y1);
+}
+
+void merge_step(void* context, bitmap_rgb32& dst, int y0, int y1) {
+    auto& k = *static_cast<band_context*>(context);
+    merge_rows(*k.board, dst, k.c, y0, y1);
+}
+
+// The tags of the rows this thread's batches touched in the band.
+void clear_step(void* context, bitmap_rgb32& dst, int y0, int y1) {
+    const auto& k = *static_cast<const band_context*>(context);
+    band_tags_t& tags = band_tags();
+    clear_tag_rows(dst, k.c, std::max({y0, tags.min, k.c.min_y}), std::min({y1 - 1, tags.max, k.c.max_y}));
+    tags = band_tags_t{};
+}
+
+void bars_step(void* context, bitmap_rgb32& dst, int y0, int y1) {
+    const auto& k = *static_cast<const band_context*>(context);
+    k.bars.rows(dst, std::max(y0, k.c.min_y), std::min(y1, k.c.max_y + 1));
+}
+
+void sink_step(void* context, bitmap_rgb32& dst, int y0, int y1) {
+    const torvik& b = *static_cast<const torvik*>(context);
+    b.band_sink.rows(b.band_sink.context, dst, y0, y1);
 }
 
 }  // namespace
 
 void clear_tags(bitmap_rgb32& dst, const rectangle& clip) {
     const rectangle c = inside(dst, clip);
-    for_rows(std::max(c.min_y, touched_min), std::min(c.max_y, touched_max), c.max_x - c.min_x + 1, [&](int y) {
-        uint32_t* p = dst.row(y);
-        for (int x = c.min_x; x <= c.max_x; x++) p[x] &= 0x00FFFFFF;
-    });
+    for_rows(std::max(c.min_y, touched_min), std::min(c.max_y, touched_max), c.max_x - c.min_x + 1,
+             [&](int y) { clear_tag_rows(dst, c, y, y); });
     touched_min = 0x40000000;
     touched_max = -1;
 }
@@ -117,6 +178,7 @@ void torvik::resize_output() {
     keep_mask.reset();
     saved_pixels.reset();
     composed_at = -1;
+    band_sink_fed = false;
 }
 
 void torvik::redraw() { screen_update(screen, rectangle{0, screen.width - 1, 0, screen.height - 1}); }
@@ -142,9 +204,17 @@ void torvik::screen_update(bitmap_rgb32& dst, const rectangle& clip) {
     decode_tilemaps(tiles, rgb_palette);
     const rectangle c = inside(dst, clip);
     const uint32_t backdrop = rgb_palette[0];
+    band_sink_fed = false;
     // The backdrop and the tile layers under the polygons are written row by
-    // row in one sweep where the output allows it.
-    if (defer_tile_copies(*this, dst)) queue_fill(*this, dst, c, backdrop);
+    // row in one sweep where the output allows it; on the board's own output
+    // every later pass joins that sweep too, so each band of rows is composed
+    // whole while it is in cache.
+    const bool deferred = defer_tile_copies(*this, dst);
+    const bool banded = deferred && banded_composition && &dst == &screen && c.min_x == 0 && c.min_y == 0 &&
+                        c.max_x == dst.width - 1 && c.max_y == dst.height - 1 &&
+                        polygon_batches_deferrable(*this, dst);
+    band_context steps{this, c, {}};
+    if (deferred) queue_fill(*this, dst, c, backdrop);
     else
         for_rows(c.min_y, c.max_y, c.max_x - c.min_x + 1,
                  [&](int y) { std::fill(dst.row(y) + c.min_x, dst.row(y) + c.max_x + 1, backdrop); });
@@ -187,33 +257,51 @@ void torvik::screen_update(bitmap_rgb32& dst, const rectangle& clip) {
     }
     draw_tiles(dst, c, 2, 0);
     draw_tiles(dst, c, 0, 0);
-    end_tile_copies(*this, dst);
+    if (!banded) end_tile_copies(*this, dst);
 
+    // The tag byte never leaves composition, whatever the factor.
+    // Banded, the batches note their tagged rows per band; rows noted here
+    // before hold no tag a band could miss, since only the batches tag.
+    auto tags_cleared = [&] {
+        if (!banded) return clear_tags(dst, c);
+        queue_rows(*this, dst, clear_step, &steps);
+        touched_min = 0x40000000;
+        touched_max = -1;
+    };
+    defer_polygon_batches(banded);
     pass1_seen = false;
     quads_counted = 0;
     if (!no_polys) draw_display_list(dst, c, 0);
-    // The tag byte never leaves composition, whatever the factor.
-    clear_tags(dst, c);
+    tags_cleared();
 
-    defer_tile_copies(*this, dst);
+    if (!banded) defer_tile_copies(*this, dst);
     for (int layer : {7, 5, 3, 1}) draw_tiles(dst, c, layer, 0);
-    end_tile_copies(*this, dst);
+    if (!banded) end_tile_copies(*this, dst);
 
     if (pass1_seen && !no_polys) {
-        save_pass1(*this, dst, c);
+        keep_storage(*this);
+        const int y1 = std::min(c.max_y, screen.height - 1);
+        const int width = std::min(c.max_x, saved_pitch - 1) - c.min_x + 1;
+        if (banded) queue_rows(*this, dst, save_step, &steps);
+        else for_rows(c.min_y, y1, width, [&](int y) { save_rows(*this, dst, c, y, y + 1); });
         draw_display_list(dst, c, 1);
-        merge_pass1(*this, dst, c);
+        if (banded) queue_rows(*this, dst, merge_step, &steps);
+        else for_rows(c.min_y, y1, width, [&](int y) { merge_rows(*this, dst, c, y, y + 1); });
     }
-    clear_tags(dst, c);
+    tags_cleared();
+    defer_polygon_batches(false);
     quads_drawn = quads_counted;
 
     if (margin > 0 && !wide && !current_backdrop) {
-        const int left_end = std::min(dst.width, render_factor * margin);
-        const int right_start = std::min(dst.width, render_factor * (margin + W));
-        for_rows(c.min_y, c.max_y, left_end + dst.width - right_start, [&](int y) {
-            uint32_t* p = dst.row(y);
-            std::fill(p, p + left_end, 0u);
-            std::fill(p + right_start, p + dst.width, 0u);
-        });
+        steps.bars.left_end = std::min(dst.width, render_factor * margin);
+        steps.bars.right_start = std::min(dst.width, render_factor * (margin + W));
+        if (banded) queue_rows(*this, dst, bars_step, &steps);
+        else
+            for_rows(c.min_y, c.max_y, steps.bars.left_end + dst.width - steps.bars.right_start,
+                     [&](int y) { steps.bars.rows(dst, y, y + 1); });
+    }
+    if (banded) {
+        end_tile_copies(*this, dst, band_sink.rows ? sink_step : nullptr, this);
+        band_sink_fed = band_sink.rows != nullptr;
     }
 }

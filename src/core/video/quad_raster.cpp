@@ -5,10 +5,12 @@
 
 #include "polygon_pipeline.h"
 #include "row_pool.h"
+#include "tile_copy.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 
 thread_local raster_thread_state tl_raster;
@@ -42,20 +44,19 @@ void clear_quad_ids(const torvik::view_t& v, int y0, int y1) {
 
 bool receives_shadows(const torvik::quad& q) { return (q.object & 0x780000) == 0; }
 
-// For the serial path the receiving quads are noted and the quad-id buffer
-// cleared over the clip box here; the row slices' copy of the batch notes
-// the first, and each slice clears its own bands as it reaches them.
+// The quad-id buffer covers the output; for the serial path the receiving
+// quads are noted and the buffer cleared over the clip box here, while the
+// row slices clear their own bands as they reach them.
 void prepare_shadow_depth(const torvik& board, const bitmap_rgb32& dst, const torvik::view_t& v, bool serial) {
     shadow_depth_t& s = shadow_depth;
     s.pitch = dst.width;
     const size_t need = size_t(dst.width) * size_t(dst.height);
     if (s.quad_ids.size() < need) s.quad_ids.resize(need);
-    s.receives.resize(board.quad_end);
     if (serial) {
+        s.receives.resize(board.quad_end);
         for (size_t i = 0; i < board.quad_end; i++) s.receives[i] = receives_shadows(*board.quad_order[i]);
         clear_quad_ids(v, v.clip_min_y, v.clip_max_y);
     }
-    s.mode = 1;
 }
 
 // Quads by band of rows, in batch order. Each slice works band by band so
@@ -70,7 +71,7 @@ struct row_bins {
 
     // Copies the corners out (spread over the pool: the point reads are the
     // slow part) and notes the rows each quad can write.
-    void snapshot(const torvik& board, const torvik::view_t& v, int n, int width) {
+    void snapshot(const torvik& board, const torvik::view_t& v, int n, int width, uint8_t* receives) {
         const int rows = v.clip_max_y - v.clip_min_y + 1;
         quads.resize(size_t(n));
         lo.resize(size_t(n));
@@ -80,7 +81,7 @@ struct row_bins {
                 raster_quad& q = quads[size_t(i)];
                 const torvik::quad& source = *board.quad_order[size_t(i)];
                 snapshot_quad(source, q);
-                if (shadow_depth.mode) shadow_depth.receives[size_t(i)] = receives_shadows(source);
+                if (receives) receives[i] = receives_shadows(source);
                 float top = q.fy[0], bottom = q.fy[0];
                 int stop = q.sy[0], sbottom = q.sy[0];
                 bool nan = false;
@@ -133,6 +134,93 @@ struct row_bins {
     }
 };
 
+// One batch ready to draw on any rows: its view held to the clip box, and
+// its quads binned by band.
+struct batch_t {
+    torvik::view_t whole;
+    rectangle box{0, 0, 0, 0};
+    bool shadows = false;
+    row_bins bins;
+    std::vector<uint8_t> receives;
+
+    void take(const torvik& board, const bitmap_rgb32& dst, int n, bool with_shadows) {
+        whole = board.view;
+        box = {whole.clip_min_x, whole.clip_max_x, whole.clip_min_y, whole.clip_max_y};
+        shadows = with_shadows;
+        receives.resize(size_t(n));
+        bins.snapshot(board, whole, n, dst.width, shadows ? receives.data() : nullptr);
+    }
+
+    // Rows [first, last) counted from the clip box's top, on this thread; the
+    // rows it tagged are left in tl_raster.
+    void draw_rows(bitmap_rgb32& dst, int first, int last) const {
+        torvik::view_t slice = whole;
+        raster_thread_state& t = tl_raster;
+        t = raster_thread_state{};
+        t.in_slice = true;
+        t.clip = box;
+        t.shadow_depth = shadows;
+        t.receives = receives.data();
+        for (int b = first / bins.band; b * bins.band < last; b++) {
+            slice.clip_min_y = whole.clip_min_y + std::max(first, b * bins.band);
+            slice.clip_max_y = whole.clip_min_y + std::min(last, (b + 1) * bins.band) - 1;
+            t.slice_first = slice.clip_min_y;
+            t.slice_last = slice.clip_max_y;
+            // Quad ids are read only by shadows, and in this band only by
+            // the shadows drawn here: after the band's last one none are needed.
+            const uint32_t begin = bins.start[size_t(b)], end = bins.start[size_t(b) + 1];
+            uint32_t ids_until = begin;
+            bool any_shadow = false;
+            if (shadows)
+                for (uint32_t k = begin; k < end; k++)
+                    if (bins.quads[bins.items[k]].shadow) {
+                        ids_until = k;
+                        any_shadow = true;
+                    }
+            if (any_shadow) clear_quad_ids(whole, slice.clip_min_y, slice.clip_max_y);
+            for (uint32_t k = begin; k < end; k++) {
+                const raster_quad& q = bins.quads[bins.items[k]];
+                t.quad_index = int(bins.items[k]);
+                t.shadow = shadows && q.shadow;
+                t.skip_ids = k >= ids_until;
+                draw_raster_quad(dst, slice, q);
+            }
+        }
+    }
+};
+
+// Batches recorded for the banded sweep, reused picture after picture.
+struct batch_store {
+    std::vector<std::unique_ptr<batch_t>> batches;
+    size_t used = 0;
+    bool deferring = false;
+
+    batch_t& next() {
+        if (used == batches.size()) batches.push_back(std::make_unique<batch_t>());
+        return *batches[used++];
+    }
+};
+
+batch_store& store() {
+    static batch_store s;
+    return s;
+}
+
+// A recorded batch on output rows [y0, y1) of a band; the rows it tagged
+// join the band's.
+void batch_step(void* context, bitmap_rgb32& dst, int y0, int y1) {
+    const batch_t& bt = *static_cast<const batch_t*>(context);
+    const int first = std::max(y0, bt.whole.clip_min_y) - bt.whole.clip_min_y;
+    const int last = std::min(y1, bt.whole.clip_max_y + 1) - bt.whole.clip_min_y;
+    if (first >= last) return;
+    bt.draw_rows(dst, first, last);
+    raster_thread_state& t = tl_raster;
+    band_tags_t& tags = band_tags();
+    tags.min = std::min(tags.min, t.touched_min);
+    tags.max = std::max(tags.max, t.touched_max);
+    t = raster_thread_state{};
+}
+
 void pick_report(const torvik::quad& q, int i, int n) {
     std::fprintf(stderr, "pick: quad %d/%d obj %06x col %06x z %.2f:", i, n, unsigned(q.object),
                  unsigned(q.colour & 0xFFFFFF), double(q.depth));
@@ -160,45 +248,19 @@ void torvik::draw_quads(bitmap_rgb32& dst, const rectangle& clip) {
     const int rows = view.clip_max_y - view.clip_min_y + 1;
     const bool parallel = own_raster_rules && !pick && !sw.serial_polys && n > 0 && rows > 0;
     if (shadows) prepare_shadow_depth(*this, dst, view, !parallel);
-    if (parallel) {
-        const view_t whole = view;
-        const rectangle box{whole.clip_min_x, whole.clip_max_x, whole.clip_min_y, whole.clip_max_y};
-        static row_bins bins;
-        bins.snapshot(*this, whole, n, dst.width);
+    if (parallel && store().deferring) {
+        batch_t& bt = store().next();
+        bt.take(*this, dst, n, shadows);
+        queue_rows(*this, dst, batch_step, &bt);
+        serial_count = 0;
+    } else if (parallel) {
+        static batch_t now;
+        now.take(*this, dst, n, shadows);
         std::mutex merge;
         const auto job = [&](int first, int last) {
-            view_t slice = whole;
-            raster_thread_state& t = tl_raster;
-            t = raster_thread_state{};
-            t.in_slice = true;
-            t.clip = box;
-            for (int b = first / bins.band; b * bins.band < last; b++) {
-                slice.clip_min_y = whole.clip_min_y + std::max(first, b * bins.band);
-                slice.clip_max_y = whole.clip_min_y + std::min(last, (b + 1) * bins.band) - 1;
-                t.slice_first = slice.clip_min_y;
-                t.slice_last = slice.clip_max_y;
-                // Quad ids are read only by shadows, and in this band only by
-                // the shadows drawn here: after the band's last one none are needed.
-                const uint32_t begin = bins.start[size_t(b)], end = bins.start[size_t(b) + 1];
-                uint32_t ids_until = begin;
-                bool any_shadow = false;
-                if (shadows)
-                    for (uint32_t k = begin; k < end; k++)
-                        if (bins.quads[bins.items[k]].shadow) {
-                            ids_until = k;
-                            any_shadow = true;
-                        }
-                if (any_shadow) clear_quad_ids(whole, slice.clip_min_y, slice.clip_max_y);
-                for (uint32_t k = begin; k < end; k++) {
-                    const raster_quad& q = bins.quads[bins.items[k]];
-                    t.quad_index = int(bins.items[k]);
-                    t.shadow = shadows && q.shadow;
-                    t.skip_ids = k >= ids_until;
-                    draw_raster_quad(dst, slice, q);
-                }
-            }
-            const raster_thread_state done = t;
-            t = raster_thread_state{};
+            now.draw_rows(dst, first, last);
+            const raster_thread_state done = tl_raster;
+            tl_raster = raster_thread_state{};
             std::lock_guard<std::mutex> lock(merge);
             merge_touched(done);
         };
@@ -209,6 +271,8 @@ void torvik::draw_quads(bitmap_rgb32& dst, const rectangle& clip) {
     raster_thread_state& t = tl_raster;
     t.touched_min = 0x40000000;
     t.touched_max = -1;
+    t.shadow_depth = shadows && serial_count > 0;
+    t.receives = shadow_depth.receives.data();
     for (int i = 0; i < serial_count; i++) {
         const quad& q = *quad_order[size_t(i)];
         t.quad_index = i;
@@ -227,6 +291,22 @@ void torvik::draw_quads(bitmap_rgb32& dst, const rectangle& clip) {
     view.clip_min_y = saved[2];
     view.clip_max_y = saved[3];
     merge_touched(t);
-    shadow_depth.mode = 0;
     t.shadow = false;
+    t.shadow_depth = false;
+    t.receives = nullptr;
+}
+
+band_tags_t& band_tags() {
+    thread_local band_tags_t tags;
+    return tags;
+}
+
+bool polygon_batches_deferrable(const torvik& board, const bitmap_rgb32& dst) {
+    polygon_switches& sw = polygon_switch_state();
+    return own_raster_rules && !sw.serial_polys && !picking(board, dst);
+}
+
+void defer_polygon_batches(bool on) {
+    store().deferring = on;
+    if (on) store().used = 0;
 }

@@ -17,6 +17,8 @@ struct raster_thread_state {
     rectangle clip{0, 0, 0, 0};       // clip rectangle of the slice
     bool in_slice = false;            // `clip` applies
     bool skip_ids = false;            // no later shadow in this band reads the quad ids
+    bool shadow_depth = false;        // the batch draws with shadow depth
+    const uint8_t* receives = nullptr;  // per quad of the batch: it receives shadows
 };
 extern thread_local raster_thread_state tl_raster;
 
@@ -26,7 +28,6 @@ struct shadow_depth_t {
     std::vector<uint32_t> quad_ids;
     int pitch = 0;
     std::vector<uint8_t> receives;
-    int mode = 0;  // 1 while a batch draws with shadow depth
 };
 extern shadow_depth_t shadow_depth;
 

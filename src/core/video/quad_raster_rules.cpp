@@ -42,18 +42,18 @@ void write_span(bitmap_rgb32& dst, int y, int x0, int x1, uint32_t c) {
     if (x0 > x1) return;
     uint32_t* row = dst.row(y);
     shadow_depth_t& s = shadow_depth;
-    uint32_t* ids = s.mode ? s.quad_ids.data() + size_t(y) * size_t(s.pitch) : nullptr;
-    if (s.mode && t.shadow) {
+    uint32_t* ids = t.shadow_depth ? s.quad_ids.data() + size_t(y) * size_t(s.pitch) : nullptr;
+    if (t.shadow_depth && t.shadow) {
         touch_row(y);
         for (int x = x0; x <= x1; x++) {
             if (row[x] & tag) continue;
             const uint32_t id = ids[x];
-            if (id == 0 || s.receives[id - 1]) row[x] = half_mix(c, row[x]);
+            if (id == 0 || t.receives[id - 1]) row[x] = half_mix(c, row[x]);
         }
         return;
     }
     if (c & tag) return blend_span(row, y, x0, x1, c);
-    if (s.mode && !t.skip_ids) std::fill(ids + x0, ids + x1 + 1, uint32_t(t.quad_index + 1));
+    if (t.shadow_depth && !t.skip_ids) std::fill(ids + x0, ids + x1 + 1, uint32_t(t.quad_index + 1));
     std::fill(row + x0, row + x1 + 1, c);
 }
 

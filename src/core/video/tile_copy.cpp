@@ -2,14 +2,18 @@
 // margins, else drawn once at native size into the layer buffer and copied
 // out at the render factor (stretched over the margins for the opaque
 // background layers in the wide state, or shifted by the predicted scroll).
+// While deferring, the copies and any other row steps wait in a queue that
+// runs them band by band, every step of a band before the next band.
 #include "tile_copy.h"
 
 #include "row_pool.h"
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <deque>
 #include <utility>
 #include <vector>
 
@@ -66,20 +70,30 @@ void side_fill(bitmap_rgb32& dst, const uint32_t* src, int margin, int f, int ou
 // group is deferred run together, native row by native row, so that the
 // output rows of each are written while they are still in cache.
 struct copy_op {
-    enum kind_t { fill, block, shifted } kind = fill;
+    enum kind_t { fill, block, shifted, rows } kind = fill;
     const bitmap_rgb32* src = nullptr;  // the layer's native picture
     bitmap_rgb32 own;                   // holds it while the step waits
     std::vector<int> columns;           // source column per output column
+    // Stretched: the same as runs of output columns up to `end` that share a
+    // source column (the stretch never goes back).
+    struct span_t {
+        int column, end;
+    };
+    std::vector<span_t> spans;
     bool stretch = false, side = false;
     int cols = 0;                       // block: whole blocks that fit
     int start = 0, end = 0;             // shifted: output columns written
     long shift_y = 0;
     uint32_t colour = 0;                // fill
     rectangle clip;                     // fill
+    row_step step = nullptr;            // rows
+    void* context = nullptr;
 };
 
+// A deque, so that a step's own picture stays put as the queue grows; its
+// steps are reused frame after frame.
 struct copy_queue {
-    std::array<copy_op, 8> ops;
+    std::deque<copy_op> ops;
     int count = 0;
     bool deferring = false;
 };
@@ -159,16 +173,11 @@ void apply(const torvik& b, const copy_op& op, bitmap_rgb32& dst, int i, int out
 // of their combined opaque pixels widened once, then each side fill in order.
 bool plain_block(const copy_op& op) { return op.kind == copy_op::block && !op.stretch; }
 
-int apply_blocks(const torvik& b, const copy_queue& q, int k, int count, bitmap_rgb32& dst, int i, int out_first,
-                 int out_last) {
+void apply_blocks(const torvik& b, const copy_queue& q, int k, int end, bitmap_rgb32& dst, int i, int out_first,
+                  int out_last) {
     const copy_op& first = q.ops[size_t(k)];
-    int end = k + 1;
-    while (end < count && plain_block(q.ops[size_t(end)]) && q.ops[size_t(end)].cols == first.cols) end++;
     const int rows = out_last - out_first;
-    if (end == k + 1 || b.render_factor == 1 || rows <= 0) {
-        apply(b, first, dst, i, out_first, out_last);
-        return k + 1;
-    }
+    if (rows <= 0) return;
     thread_local std::vector<uint32_t> merged;
     const int cols = first.cols;
     merged.assign(first.src->row(i), first.src->row(i) + cols);
@@ -181,34 +190,129 @@ int apply_blocks(const torvik& b, const copy_queue& q, int k, int count, bitmap_
         const copy_op& op = q.ops[size_t(n)];
         if (op.side) side_fill(dst, op.src->row(i), b.margin, b.render_factor, out_first, rows);
     }
+}
+
+// Steps whose output rows of one native row are all alike: the backdrop
+// fill and the stretched copies. A run of them is worked out on the first
+// output row and copied to the others once, not once per step.
+bool whole_row(const copy_op& op) { return op.kind == copy_op::fill || (op.kind == copy_op::block && op.stretch); }
+
+void apply_whole_rows(const torvik& b, const copy_queue& q, int k, int end, bitmap_rgb32& dst, int i, int out_first,
+                      int out_last) {
+    const int width = dst.width;
+    for (int n = k; n < end; n++) {
+        const copy_op& op = q.ops[size_t(n)];
+        const rectangle& c = op.clip;
+        if (op.kind == copy_op::fill &&
+            (c.min_x > 0 || c.max_x < width - 1 || c.min_y > out_first || c.max_y < out_last - 1)) {
+            for (int m = k; m < end; m++) apply(b, q.ops[size_t(m)], dst, i, out_first, out_last);
+            return;
+        }
+    }
+    if (out_last <= out_first) return;
+    uint32_t* out = dst.row(out_first);
+    for (int n = k; n < end; n++) {
+        const copy_op& op = q.ops[size_t(n)];
+        if (op.kind == copy_op::fill) {
+            std::fill(out, out + width, op.colour);
+            continue;
+        }
+        const uint32_t* src = op.src->row(i);
+        int j = 0;
+        for (const copy_op::span_t& run : op.spans) {
+            const uint32_t p = src[run.column];
+            if (p != torvik::empty_pixel) std::fill(out + j, out + run.end, p);
+            j = run.end;
+        }
+    }
+    for (int r = out_first + 1; r < out_last; r++) std::copy(out, out + width, dst.row(r));
+}
+
+// The end of the group of steps that starts at k and runs together on a row.
+int group_end(const torvik& b, const copy_queue& q, int k, int count) {
+    int end = k + 1;
+    if (whole_row(q.ops[size_t(k)])) {
+        while (end < count && whole_row(q.ops[size_t(end)])) end++;
+        return end;
+    }
+    if (!plain_block(q.ops[size_t(k)]) || b.render_factor == 1) return k + 1;
+    while (end < count && plain_block(q.ops[size_t(end)]) && q.ops[size_t(end)].cols == q.ops[size_t(k)].cols) end++;
     return end;
 }
 
-// Every queued step over the whole picture, native row by native row.
-void run_queue(const torvik& b, bitmap_rgb32& dst) {
+// Whether a step writes every output pixel of native row i, so that the
+// steps before it need not run on that row.
+bool covers_row(const torvik& b, const copy_op& op, const bitmap_rgb32& dst, int i) {
+    if (op.kind == copy_op::fill) {
+        const rectangle& c = op.clip;
+        return c.min_x <= 0 && c.max_x >= dst.width - 1 && c.min_y <= i * b.render_factor &&
+               c.max_y >= std::min(i * b.render_factor + b.render_factor, dst.height) - 1;
+    }
+    if (op.kind != copy_op::block || !op.stretch) return false;
+    const uint32_t* src = op.src->row(i) + b.margin;
+    for (int x = 0; x < W; x++)
+        if (src[x] == torvik::empty_pixel) return false;
+    return true;
+}
+
+// Native rows per band: about this many output pixels, so that a band's rows
+// stay in cache from its first step to its last.
+constexpr long band_pixels = 1 << 16;
+
+// Every queued step over the whole picture, band by band; in each band the
+// steps in queue order, the copies native row by native row. `finished`
+// (if any) then takes the band.
+void run_queue(const torvik& b, bitmap_rgb32& dst, row_step finished = nullptr, void* context = nullptr) {
     copy_queue& q = queue();
-    if (q.count == 0) return;
+    if (q.count == 0 && !finished) return;
     const int f = b.render_factor;
     const int count = q.count;
-    row_pool::run(H, [&](int first, int last) {
-        for (int i = first; i < last; i++) {
-            const int out_first = std::min(i * f, dst.height), out_last = std::min(i * f + f, dst.height);
+    const int band = int(std::max(1L, band_pixels / std::max(1L, long(dst.width) * f)));
+    // Bands are claimed one at a time by whichever thread is free, so that a
+    // worker the system has put aside holds up one band, not a slice of them.
+    const int bands = (H + band - 1) / band;
+    std::atomic<int> next{0};
+    row_pool::run(bands, [&](int, int) {
+        thread_local std::vector<int> from;  // per row of the band: the first step that shows
+        if (from.size() < size_t(band)) from.resize(size_t(band));
+        for (int n; (n = next.fetch_add(1, std::memory_order_relaxed)) < bands;) {
+            const int i0 = n * band, i1 = std::min(i0 + band, H);
+            for (int i = i0; i < i1; i++) {
+                int& k0 = from[size_t(i - i0)];
+                k0 = 0;
+                for (int k = 0; k < count && q.ops[size_t(k)].kind != copy_op::rows; k++)
+                    if (covers_row(b, q.ops[size_t(k)], dst, i)) k0 = k;
+            }
             for (int k = 0; k < count;) {
-                if (plain_block(q.ops[size_t(k)])) {
-                    k = apply_blocks(b, q, k, count, dst, i, out_first, out_last);
+                const copy_op& op = q.ops[size_t(k)];
+                const int end = group_end(b, q, k, count);
+                if (op.kind == copy_op::rows) {
+                    const int y0 = std::min(i0 * f, dst.height), y1 = std::min(i1 * f, dst.height);
+                    if (y1 > y0) op.step(op.context, dst, y0, y1);
                 } else {
-                    apply(b, q.ops[size_t(k)], dst, i, out_first, out_last);
-                    k++;
+                    for (int i = i0; i < i1; i++) {
+                        const int start = std::max(k, from[size_t(i - i0)]);
+                        if (start >= end) continue;
+                        const int out_first = std::min(i * f, dst.height), out_last = std::min(i * f + f, dst.height);
+                        if (whole_row(op)) apply_whole_rows(b, q, start, end, dst, i, out_first, out_last);
+                        else if (end > k + 1) apply_blocks(b, q, k, end, dst, i, out_first, out_last);
+                        else apply(b, op, dst, i, out_first, out_last);
+                    }
                 }
+                k = end;
+            }
+            if (finished) {
+                const int y0 = std::min(i0 * f, dst.height), y1 = std::min(i1 * f, dst.height);
+                if (y1 > y0) finished(context, dst, y0, y1);
             }
         }
-    }, long(dst.width) * f * count);
+    }, long(dst.width) * f * band * std::max(count, 1));
     q.count = 0;
 }
 
-copy_op& next_op(torvik& b, bitmap_rgb32& dst) {
+copy_op& next_op() {
     copy_queue& q = queue();
-    if (q.count == int(q.ops.size())) run_queue(b, dst);
+    if (q.count == int(q.ops.size())) q.ops.emplace_back();
     return q.ops[size_t(q.count++)];
 }
 
@@ -252,13 +356,18 @@ void copy_layer(torvik& b, bitmap_rgb32& dst, bool stretch) {
     // Without stretching the layer reaches the edges only without margins.
     if (covers_output(b, dst, stretch ? 0 : f * margin, stretch ? width : std::min(b.layer_buffer.width, width / f) * f))
         queue().count = 0;
-    copy_op& op = next_op(b, dst);
+    copy_op& op = next_op();
     op.kind = copy_op::block;
     op.stretch = stretch;
     if (stretch) {
         op.columns.resize(size_t(width));
-        for (int j = 0; j < width; j++)
-            op.columns[size_t(j)] = margin + std::min(int(stretched(j, width)), W - 1);
+        op.spans.clear();
+        for (int j = 0; j < width; j++) {
+            const int column = margin + std::min(int(stretched(j, width)), W - 1);
+            op.columns[size_t(j)] = column;
+            if (op.spans.empty() || op.spans.back().column != column) op.spans.push_back({column, j + 1});
+            else op.spans.back().end = j + 1;
+        }
     }
     op.side = margin > 0 && b.wide;
     op.cols = std::min(b.layer_buffer.width, width / f);
@@ -272,7 +381,7 @@ void copy_layer_shifted(torvik& b, bitmap_rgb32& dst, bool stretch, float dx, fl
     const int start = stretch ? 0 : std::min(width, f * margin);
     const int end = stretch ? width : std::min(width, f * (margin + W));
     if (covers_output(b, dst, start, end)) queue().count = 0;
-    copy_op& op = next_op(b, dst);
+    copy_op& op = next_op();
     op.kind = copy_op::shifted;
     op.start = start;
     op.end = end;
@@ -294,30 +403,50 @@ bool defer_tile_copies(const torvik& b, const bitmap_rgb32& dst) {
 }
 
 void queue_fill(torvik& b, bitmap_rgb32& dst, const rectangle& clip, uint32_t colour) {
-    copy_op& op = next_op(b, dst);
+    copy_op& op = next_op();
     op.kind = copy_op::fill;
     op.clip = clip;
     op.colour = colour;
     finish(b, dst);
 }
 
-void flush_tile_copies(torvik& b, bitmap_rgb32& dst) {
+// Runs the queue, after which the board's layer buffer again holds the
+// last layer queued.
+static void run_and_restore(torvik& b, bitmap_rgb32& dst, row_step finished, void* context) {
     copy_queue& q = queue();
-    if (q.count == 0) return;
-    // The board's layer buffer again holds the last layer queued.
-    for (int k = q.count - 1; k >= 0; k--) {
+    copy_op* last = nullptr;
+    for (int k = q.count - 1; k >= 0 && !last; k--) {
         copy_op& op = q.ops[size_t(k)];
-        if (op.kind == copy_op::fill || op.src != &op.own) continue;
-        run_queue(b, dst);
-        std::swap(op.own, b.layer_buffer);
-        return;
+        if ((op.kind == copy_op::block || op.kind == copy_op::shifted) && op.src == &op.own) last = &op;
     }
-    run_queue(b, dst);
+    run_queue(b, dst, finished, context);
+    if (last) std::swap(last->own, b.layer_buffer);
+}
+
+void flush_tile_copies(torvik& b, bitmap_rgb32& dst) {
+    if (queue().count == 0) return;
+    run_and_restore(b, dst, nullptr, nullptr);
 }
 
 void end_tile_copies(torvik& b, bitmap_rgb32& dst) {
     flush_tile_copies(b, dst);
     queue().deferring = false;
+}
+
+void queue_rows(torvik& b, bitmap_rgb32& dst, row_step step, void* context) {
+    copy_op& op = next_op();
+    op.kind = copy_op::rows;
+    op.src = nullptr;
+    op.step = step;
+    op.context = context;
+    finish(b, dst);
+}
+
+void end_tile_copies(torvik& b, bitmap_rgb32& dst, row_step finished, void* context) {
+    copy_queue& q = queue();
+    if (!q.deferring) return end_tile_copies(b, dst);
+    run_and_restore(b, dst, finished, context);
+    q.deferring = false;
 }
 
 void torvik::draw_tiles(bitmap_rgb32& dst, const rectangle& clip, int layer, int flags) {

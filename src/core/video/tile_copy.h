@@ -1,5 +1,7 @@
 #pragma once
-// The copies of the layer buffer into the output bitmap at the render factor.
+// The copies of the layer buffer into the output bitmap at the render factor,
+// and the queue that runs them (with composition's other row steps) band by
+// band over the output.
 #include "torvik.h"
 
 // Every opaque layer-buffer pixel as a factor x factor block, with the side
@@ -18,3 +20,13 @@ bool defer_tile_copies(const torvik& board, const bitmap_rgb32& dst);
 void queue_fill(torvik& board, bitmap_rgb32& dst, const rectangle& clip, uint32_t colour);
 void flush_tile_copies(torvik& board, bitmap_rgb32& dst);
 void end_tile_copies(torvik& board, bitmap_rgb32& dst);
+
+// Any other step that works on whole output rows, queued with the copies and
+// run in queue order on output rows [first, last) of each band, on the
+// thread composing the band. `context` must live until the queue has run.
+using row_step = void (*)(void* context, bitmap_rgb32& dst, int first, int last);
+void queue_rows(torvik& board, bitmap_rgb32& dst, row_step step, void* context);
+
+// end_tile_copies that also hands each band, once composed, to `finished`:
+// every output row passes through it exactly once. Only while deferring.
+void end_tile_copies(torvik& board, bitmap_rgb32& dst, row_step finished, void* context);

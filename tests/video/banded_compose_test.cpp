@@ -1,0 +1,174 @@
+// Composition of the board's output band by band against the same picture
+// composed pass by pass over the whole picture: tiles with row scroll, two
+// viewports of polygons crossing many band edges, semi-transparent quads
+// drawn over each other (tags), a shadow, a line, pass 1 over near-black,
+// in the wide state, the 4:3 state with side bars and without margins, at
+// several factors (so several band heights) and worker counts.
+#include "row_pool.h"
+#include "smooth_scene.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t semi_square = 0x800000u + 0x100u * 100;
+constexpr uint32_t shadow_square = 0x880000u;  // bits 19-22 set: a shadow when semi
+
+void put_square(torvik& b, uint32_t address, uint32_t flags) {
+    object_builder o({-1, -1, 0}, {1, -1, 0});
+    o.quad(poly_flags::quad | poly_flags::link(1) | poly_flags::double_sided | flags, {0, 0, -1}, {1, 1, 0},
+           {-1, 1, 0})
+        .close();
+    std::copy(o.words.begin(), o.words.end(), b.polygon_ram.begin() + (address & 0x7FFFFF));
+}
+
+std::unique_ptr<torvik> make_board(int factor, bool wide_word) {
+    auto b = std::make_unique<torvik>(torvik::regions{});
+    std::mt19937 rng(29);
+    auto& t = b->tiles;
+    for (size_t i = 16; i < 256 * 16; i++) t.char_ram[i] = uint16_t(rng());
+    for (int i = 0; i < 0x4000; i++) t.tile_ram[size_t(i)] = uint16_t((rng() & 0xFF) | (rng() % 6 == 0 ? 0x8000 : 0));
+    for (int m = 0; m < 4; m++) {
+        t.tile_ram[size_t(0x5000 + m)] = uint16_t(0x8000 | (m * 40));
+        t.tile_ram[size_t(0x5004 + m)] = uint16_t(m * 24);
+        for (int y = 0; y < 384; y++) t.tile_ram[size_t(0x4000 + m * 0x200 + y)] = uint16_t((y * (m + 1) / 3) & 0x1FF);
+    }
+    for (int i = 0x6000; i < 0x6600; i++) t.tile_ram[size_t(i)] = uint16_t(rng());
+    for (auto& c : b->rgb_palette) c = rng() & 0xFFFFFF;
+    // Some near-black colours, so that pass 1 finds places to draw.
+    for (size_t i = 0; i < 8192; i += 5) b->rgb_palette[i] &= 0x070707;
+    t.dirty = true;
+    const uint32_t wide = wide_word ? 0x5020F0 : 1;
+    std::memcpy(&b->work_ram[0x17F0], &wide, 4);
+
+    smooth_scene::prepare(*b, factor, 40);
+    set_polygon_colour(*b, 60, 0x7C1F);
+    b->colour_table[60] = 0x400 | 60;
+    put_square(*b, semi_square, poly_flags::semi);
+    put_square(*b, shadow_square, poly_flags::semi);
+
+    list_builder l;
+    l.viewport(248, 192, 0, 495, 0, 383).scale(100, 100);
+    for (const auto& g : smooth_scene::row(40, 0.3f, 0.2f)) {
+        l.matrix(smooth_scene::translation(g.x * 1.1f, g.y * 1.3f, smooth_scene::depth + float(g.object % 5)));
+        l.object(0x40000u + uint32_t(g.object), smooth_scene::object_address(g.object));
+    }
+    // A tall pane over everything, twice: the second blends only where the
+    // first left no tag.
+    l.matrix({3, 0, 0, 0, 9, 0, 0, 0, 1, 0.5f, 0.2f, 6}).object(0x40000 + 60, semi_square);
+    l.matrix({2, 0, 0, 0, 7, 0, 0, 0, 1, 1.5f, -0.4f, 5}).object(0x40000 + 60, semi_square);
+    l.matrix({6, 0, 0, 0, 2, 0, 0, 0, 1, -2, 1, 7}).object(0x40000 + 3, shadow_square);
+    // A line: the four corners on two positions.
+    l.direct_begin(0x40000 + 5, {-150, -120, 10}, {130, 170, 10})
+        .direct_quad(poly_flags::quad | poly_flags::link(2), 0xFF, {130, 170, 10}, 10, {-150, -120, 10})
+        .direct_close();
+    // A second viewport and pass 1.
+    l.viewport(330, 250, 200, 480, 100, 370).scale(160, 160);
+    l.matrix(smooth_scene::translation(0, 0, 4)).object(0x40000 + 7, smooth_scene::object_address(7));
+    l.matrix({4, 0, 0, 0, 8, 0, 0, 0, 1, -0.5f, 0, 5}).pass1_object(0x40000 + 9, smooth_scene::object_address(9));
+    l.matrix({3, 0, 0, 0, 3, 0, 0, 0, 1, 0.5f, -1, 6}).pass1_object(0x40000 + 60, semi_square);
+    l.end().install(*b, 0);
+    return b;
+}
+
+struct shape_case {
+    float aspect;
+    bool wide_word;
+    const char* what;
+};
+
+struct banded_compose : ::testing::Test {
+    void TearDown() override {
+        banded_composition = true;
+        row_pool::route(nullptr);
+    }
+};
+
+}  // namespace
+
+TEST_F(banded_compose, equals_pass_by_pass_composition) {
+    const shape_case no_margins{4.0f / 3.0f, true, "no margins"}, wide{16.0f / 9.0f, true, "wide"},
+        bars{16.0f / 9.0f, false, "4:3 with bars"};
+    // Bands of 22, 12, 5 and 8 output rows; the calling thread alone, or
+    // with workers claiming bands.
+    const struct {
+        int factor;
+        shape_case shape;
+        int workers;
+    } cases[] = {{2, no_margins, 3}, {2, wide, 3}, {2, bars, 3}, {3, wide, 0}, {3, bars, 0},
+                 {3, no_margins, 3}, {5, bars, 3}, {8, wide, 3}, {8, bars, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.shape.what << " factor " << c.factor << " workers " << c.workers);
+        row_pool pool(c.workers);
+        row_pool::route(&pool);
+        auto b = make_board(c.factor, c.shape.wide_word);
+        b->set_aspect_ratio(c.shape.aspect);
+        banded_composition = false;
+        b->redraw();
+        ASSERT_TRUE(b->pass1_seen);
+        ASSERT_GT(b->quads_drawn, 40);
+        const std::vector<uint32_t> reference = b->screen.pixels;
+        banded_composition = true;
+        b->tiles.dirty = true;
+        b->redraw();
+        size_t differ = 0, first = 0;
+        for (size_t i = 0; i < reference.size(); i++)
+            if (b->screen.pixels[i] != reference[i] && differ++ == 0) first = i;
+        EXPECT_EQ(differ, 0u) << "first at row " << first / size_t(b->screen.width) << " column "
+                              << first % size_t(b->screen.width);
+        row_pool::route(nullptr);
+    }
+}
+
+// The sink sees each output row once, in bands of whole native rows, after
+// the band is final.
+TEST_F(banded_compose, the_sink_takes_every_finished_row_once) {
+    row_pool pool(3);
+    row_pool::route(&pool);
+    for (int factor : {2, 4}) {
+        auto b = make_board(factor, false);
+        b->set_aspect_ratio(16.0f / 9.0f);
+        banded_composition = false;
+        b->redraw();
+        const std::vector<uint32_t> reference = b->screen.pixels;
+        banded_composition = true;
+
+        struct seen_t {
+            std::vector<int> count;
+            std::vector<uint32_t> rows;  // the rows as the sink saw them
+            int width = 0, factor = 1;
+            bool whole_native_rows = true;
+        } seen;
+        seen.count.assign(size_t(b->screen.height), 0);
+        seen.rows.assign(b->screen.pixels.size(), 0);
+        seen.width = b->screen.width;
+        seen.factor = factor;
+        b->band_sink = {[](void* context, const bitmap_rgb32& screen, int first, int last) {
+                            auto& s = *static_cast<seen_t*>(context);
+                            s.whole_native_rows &= first % s.factor == 0 && last % s.factor == 0;
+                            for (int y = first; y < last; y++) {
+                                s.count[size_t(y)]++;
+                                std::copy(screen.row(y), screen.row(y) + s.width,
+                                          s.rows.begin() + std::ptrdiff_t(size_t(y) * size_t(s.width)));
+                            }
+                        },
+                        &seen};
+        b->tiles.dirty = true;
+        b->redraw();
+        EXPECT_TRUE(b->band_sink_fed);
+        EXPECT_TRUE(seen.whole_native_rows);
+        for (int y = 0; y < b->screen.height; y++) ASSERT_EQ(seen.count[size_t(y)], 1) << "row " << y;
+        EXPECT_TRUE(seen.rows == reference) << "factor " << factor;
+        EXPECT_TRUE(b->screen.pixels == reference) << "factor " << factor;
+
+        // Pass by pass there is no band to hand over.
+        banded_composition = false;
+        b->redraw();
+        EXPECT_FALSE(b->band_sink_fed);
+    }
+}
