@@ -2,6 +2,7 @@
 // the texture's fallback to smaller scales, and the controls on a real
 // (dummy-driver) window.
 #include "display.h"
+#include "dummy_host.h"
 
 #include "frame_timing.h"
 #include "host_state.h"
@@ -86,24 +87,9 @@ namespace {
 // A host with the synthetic board and SDL's dummy video and software renderer.
 class display_controls : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        setenv("SDL_RENDER_DRIVER", "software", 1);
-    }
+    static void SetUpTestSuite() { use_dummy_video(); }
 
-    void SetUp() override
-    {
-        ASSERT_TRUE(SDL_Init(SDL_INIT_VIDEO)) << SDL_GetError();
-        host.window = SDL_CreateWindow("Quorren", 1000, 500, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
-        ASSERT_NE(host.window, nullptr) << SDL_GetError();
-        host.renderer = SDL_CreateRenderer(host.window, nullptr);
-        ASSERT_NE(host.renderer, nullptr) << SDL_GetError();
-        host.board = std::make_unique<torvik>(synth::make_regions());
-        host.board->reset();
-        host.config.scale = 1;
-        host.config.antialiasing = 1;
-    }
+    void SetUp() override { ASSERT_TRUE(open_dummy_host(host, SDL_INIT_VIDEO, 1000, 500)); }
 
     void TearDown() override
     {

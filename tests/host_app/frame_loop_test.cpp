@@ -3,6 +3,7 @@
 // performance title; the hot keys and the auto shape through the loop itself
 // on SDL's dummy driver with the synthetic board.
 #include "display.h"
+#include "dummy_host.h"
 #include "frame_loop.h"
 #include "frame_timing.h"
 #include "host_state.h"
@@ -315,8 +316,7 @@ class frame_loop_keys : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        setenv("SDL_RENDER_DRIVER", "software", 1);
+        use_dummy_video();
         // The hidden window never has the focus; the pads count all the same.
         setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
     }
@@ -327,13 +327,7 @@ protected:
         dir = std::filesystem::temp_directory_path() / ("qn_frame_loop_" + std::to_string(getpid()));
         std::filesystem::create_directories(dir / "build");
         std::filesystem::current_path(dir);
-        ASSERT_TRUE(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMEPAD)) << SDL_GetError();
-        host.window = SDL_CreateWindow("Quorren", 1000, 500, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
-        ASSERT_NE(host.window, nullptr) << SDL_GetError();
-        host.renderer = SDL_CreateRenderer(host.window, nullptr);
-        ASSERT_NE(host.renderer, nullptr) << SDL_GetError();
-        host.board = std::make_unique<torvik>(synth::make_regions());
-        host.board->reset();
+        ASSERT_TRUE(open_dummy_host(host, SDL_INIT_VIDEO | SDL_INIT_GAMEPAD, 1000, 500));
         host.interp = true;
         host.data_dir = dir.string();
         host.config = default_settings(4, false);

@@ -2,6 +2,7 @@
 // renderer, its menu started from the build's assets folder.
 #pragma once
 
+#include "dummy_host.h"
 #include "game_menu.h"
 #include "host_state.h"
 #include "menu_pages.h"
@@ -16,20 +17,13 @@ class menu_host : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        setenv("SDL_RENDER_DRIVER", "software", 1);
+        use_dummy_video();
         setenv("SDL_AUDIODRIVER", "dummy", 1);
     }
 
     void SetUp() override
     {
-        ASSERT_TRUE(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMEPAD)) << SDL_GetError();
-        host.window = SDL_CreateWindow("Quorren", 1280, 720, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
-        ASSERT_NE(host.window, nullptr) << SDL_GetError();
-        host.renderer = SDL_CreateRenderer(host.window, nullptr);
-        ASSERT_NE(host.renderer, nullptr) << SDL_GetError();
-        host.board = std::make_unique<torvik>(synth::make_regions());
-        host.board->reset();
+        ASSERT_TRUE(open_dummy_host(host, SDL_INIT_VIDEO | SDL_INIT_GAMEPAD, 1280, 720));
         host.config = default_settings(4, false);
         host.config.scale = 1;
         host.config.antialiasing = 1;
