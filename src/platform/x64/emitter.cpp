@@ -48,6 +48,13 @@ alu_codes codes_of(alu op)
 
 bool is(const operand& o, operand::kind k) { return o.type == k; }
 
+// A 32-bit immediate that the sign-extended 8-bit form gives unchanged.
+bool fits8(std::uint64_t value)
+{
+	const std::int32_t v = std::int32_t(std::uint32_t(value));
+	return v >= -128 && v <= 127;
+}
+
 } // namespace
 
 std::unique_ptr<compiler> compiler::create()
@@ -59,7 +66,15 @@ int compiler::host(operand o) const
 {
 	if (!is(o, operand::kind::reg))
 		misuse("register operand expected");
-	return o.r == reg::r0 ? rax : rcx;
+	switch (o.r) {
+	case reg::r0: return rax;
+	case reg::r1: return rcx;
+	case reg::s0:
+		if (!m_bases)
+			misuse("S0 lives only in functions entered with bases");
+		return r13;
+	}
+	misuse("unknown register");
 }
 
 namespace {
@@ -114,11 +129,10 @@ void compiler::enter()
 
 void compiler::enter_with_bases(const void* near, const void* counter)
 {
-	m_code.push_back(0x53);                // push rbx
-	m_code.push_back(0x41);                // push r12
-	m_code.push_back(0x54);
-	reg_reg(m_code, {0x83}, 5, rsp, true); // sub rsp, 8: calls stay aligned
-	m_code.push_back(8);
+	// push rbx, r12, r13: with the return address 32 bytes, so calls stay
+	// aligned.
+	for (std::uint8_t b : {0x53, 0x41, 0x54, 0x41, 0x55})
+		m_code.push_back(b);
 	mov_imm64(m_code, rbx, reinterpret_cast<std::uintptr_t>(near));
 	mov_imm64(m_code, r12, reinterpret_cast<std::uintptr_t>(counter));
 	m_bases = true;
@@ -128,12 +142,9 @@ void compiler::enter_with_bases(const void* near, const void* counter)
 
 void compiler::return_void()
 {
-	if (m_bases) {
-		reg_reg(m_code, {0x83}, 0, rsp, true); // add rsp, 8
-		m_code.push_back(8);
-		m_code.push_back(0x41); // pop r12
-		m_code.push_back(0x5C);
-	}
+	if (m_bases)
+		for (std::uint8_t b : {0x41, 0x5D, 0x41, 0x5C}) // pop r13, pop r12
+			m_code.push_back(b);
 	m_code.push_back(0x5B); // pop rbx
 	m_code.push_back(0xC3);
 }
@@ -242,8 +253,13 @@ void compiler::alu_apply(alu op, int dst_reg, operand src)
 	}
 	switch (src.type) {
 	case operand::kind::imm:
-		reg_reg(m_code, {0x81}, codes.digit, dst_reg, false);
-		imm32(m_code, std::uint32_t(src.value));
+		if (fits8(src.value)) {
+			reg_reg(m_code, {0x83}, codes.digit, dst_reg, false);
+			m_code.push_back(std::uint8_t(src.value));
+		} else {
+			reg_reg(m_code, {0x81}, codes.digit, dst_reg, false);
+			imm32(m_code, std::uint32_t(src.value));
+		}
 		break;
 	case operand::kind::reg:
 		reg_reg(m_code, {codes.rm_reg}, host(src), dst_reg, false);
@@ -364,6 +380,16 @@ jump compiler::cmp(cond c, operand a, operand b, bool wide)
 	return jcc(condition_code(c));
 }
 
+jump compiler::cmp_byte(cond c, operand a, std::uint8_t b)
+{
+	if (!is(a, operand::kind::mem))
+		misuse("byte compare of a register");
+	address11(a);
+	reg_mem({0x80}, 7, false);
+	m_code.push_back(b);
+	return jcc(condition_code(c));
+}
+
 jump compiler::jmp()
 {
 	m_code.push_back(0xE9);
@@ -393,6 +419,31 @@ label compiler::emit_label()
 {
 	m_labels.push_back(m_code.size());
 	return label{std::uint32_t(m_labels.size() - 1)};
+}
+
+void compiler::align(std::size_t boundary)
+{
+	if (boundary == 0 || boundary > 16 || (boundary & (boundary - 1)))
+		misuse("alignment is a power of two up to 16");
+	// The recommended multi-byte no-operations, longest first.
+	static const std::uint8_t nops[][9] = {
+		{0x0F, 0x1F, 0x84, 0x00, 0x00, 0x00, 0x00, 0x00}, // 8
+		{0x0F, 0x1F, 0x80, 0x00, 0x00, 0x00, 0x00},       // 7
+		{0x66, 0x0F, 0x1F, 0x44, 0x00, 0x00},             // 6
+		{0x0F, 0x1F, 0x44, 0x00, 0x00},                   // 5
+		{0x0F, 0x1F, 0x40, 0x00},                         // 4
+		{0x0F, 0x1F, 0x00},                               // 3
+		{0x66, 0x90},                                     // 2
+		{0x90},                                           // 1
+	};
+	// Published code starts 16 bytes into a page, so offsets align as
+	// addresses do.
+	std::size_t gap = (boundary - m_code.size() % boundary) % boundary;
+	while (gap) {
+		const std::size_t n = gap >= 8 ? 8 : gap;
+		m_code.insert(m_code.end(), nops[8 - n], nops[8 - n] + n);
+		gap -= n;
+	}
 }
 
 void compiler::set_label(jump j, label l)
