@@ -164,8 +164,10 @@ void emit_handler_piece(function_emitter& f, std::uint8_t opcode, std::uint32_t 
         c.set_label(j, piece);
     c.enter_local();
     counter_out(c);
-    c.op1(move::mov_word, R0, imm(reinterpret_cast<std::uintptr_t>(&f.cpu) + std::uint64_t(h.adjust)));
-    c.icall(h.function, {1, signature::result::u32});
+    // Only 32-bit operations read the length below, so its upper half may
+    // stay as the handler left it.
+    c.icall_address(h.function, {1, signature::result::u32_low},
+                    reinterpret_cast<const std::uint8_t*>(&f.cpu) + h.adjust);
     c.op2(alu::add, pc_of(f.cpu), pc_of(f.cpu), R0);
     counter_in(c);
     c.op2(alu::sub, S0, S0, imm(v60_cpu::cycles_per_instruction));

@@ -330,6 +330,9 @@ TEST(x64_emitter, base_registers_and_local_pieces)
 	EXPECT_EQ(frame_address % 16, 0u);
 }
 
+std::vector<std::uintptr_t> arguments_seen;
+void note_argument(std::uintptr_t a) { arguments_seen.push_back(a); }
+
 // A callee that clobbers every scratch register it may.
 void clobber() { asm volatile("" ::: "rax", "rcx", "rdx", "rsi", "rdi", "r8", "r9", "r10", "r11", "memory"); }
 
@@ -344,11 +347,13 @@ struct spread_t {
 
 // S0 survives calls; byte compares read one byte only; every displacement
 // size and the immediates at the edge of the short form compute the same as
-// the long forms would.
+// the long forms would; an address argument arrives whole, from the base or
+// not.
 TEST(x64_emitter, saved_register_byte_compares_and_short_forms)
 {
 	spread_t s{};
 	std::int32_t counter = 1000;
+	arguments_seen.clear();
 	auto* far_low = reinterpret_cast<std::uint32_t*>(&s.low[0]);      // -200
 	auto* near_low = reinterpret_cast<std::uint32_t*>(&s.low[196]);   // -4
 	auto* near_high = reinterpret_cast<std::uint32_t*>(&s.mid[96]);   // +100
@@ -381,14 +386,13 @@ TEST(x64_emitter, saved_register_byte_compares_and_short_forms)
 	c->op1(move::mov8, mem(&s.high[21]), imm(1)); // runs: the byte is 0xFF
 	c->set_label(not_ff, c->emit_label());
 	c->op1(move::mov8, mem(&s.high[22]), imm(1));
-	c->align(16);
-	const label aligned = c->emit_label();
-	c->op1(move::mov8, mem(&s.high[23]), imm(1)); // reached through the padding
+	c->op1(move::mov_word, R0, imm(0));
+	c->icall_address(reinterpret_cast<const void*>(&note_argument), {1, signature::result::none}, &s.mid[0]);
+	c->icall_address(reinterpret_cast<const void*>(&note_argument), {1, signature::result::none}, &far_cells);
 	c->return_void();
 	void* code = c->generate();
 	ASSERT_NE(code, nullptr);
 	reinterpret_cast<void (*)()>(code)();
-	EXPECT_EQ(reinterpret_cast<std::uintptr_t>(c->label_address(aligned)) % 16, 0u);
 	free_code(code);
 
 	EXPECT_EQ(counter, 992);
@@ -405,7 +409,9 @@ TEST(x64_emitter, saved_register_byte_compares_and_short_forms)
 	EXPECT_EQ(s.high[20], 0u);
 	EXPECT_EQ(s.high[21], 1u);
 	EXPECT_EQ(s.high[22], 1u);
-	EXPECT_EQ(s.high[23], 1u);
+	ASSERT_EQ(arguments_seen.size(), 2u);
+	EXPECT_EQ(arguments_seen[0], reinterpret_cast<std::uintptr_t>(&s.mid[0]));
+	EXPECT_EQ(arguments_seen[1], reinterpret_cast<std::uintptr_t>(&far_cells));
 }
 
 // The permissions of the mapping that holds address, from /proc/self/maps.

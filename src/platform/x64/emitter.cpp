@@ -415,35 +415,23 @@ void compiler::icall(const void* function, signature sig)
 		reg_reg(m_code, {0x89}, rax, rax, false); // drop the upper half
 }
 
+void compiler::icall_address(const void* function, signature sig, const void* argument)
+{
+	if (sig.args != 1)
+		misuse("an address argument is the one argument");
+	const std::uint64_t a = reinterpret_cast<std::uintptr_t>(argument);
+	if (m_bases && near_enough(a, m_near))
+		reg_mem_base(m_code, {0x8D}, rdi, rbx, std::int32_t(std::int64_t(a - m_near)), true); // lea
+	else
+		mov_imm64(m_code, rdi, a);
+	sig.args = 0;
+	icall(function, sig);
+}
+
 label compiler::emit_label()
 {
 	m_labels.push_back(m_code.size());
 	return label{std::uint32_t(m_labels.size() - 1)};
-}
-
-void compiler::align(std::size_t boundary)
-{
-	if (boundary == 0 || boundary > 16 || (boundary & (boundary - 1)))
-		misuse("alignment is a power of two up to 16");
-	// The recommended multi-byte no-operations, longest first.
-	static const std::uint8_t nops[][9] = {
-		{0x0F, 0x1F, 0x84, 0x00, 0x00, 0x00, 0x00, 0x00}, // 8
-		{0x0F, 0x1F, 0x80, 0x00, 0x00, 0x00, 0x00},       // 7
-		{0x66, 0x0F, 0x1F, 0x44, 0x00, 0x00},             // 6
-		{0x0F, 0x1F, 0x44, 0x00, 0x00},                   // 5
-		{0x0F, 0x1F, 0x40, 0x00},                         // 4
-		{0x0F, 0x1F, 0x00},                               // 3
-		{0x66, 0x90},                                     // 2
-		{0x90},                                           // 1
-	};
-	// Published code starts 16 bytes into a page, so offsets align as
-	// addresses do.
-	std::size_t gap = (boundary - m_code.size() % boundary) % boundary;
-	while (gap) {
-		const std::size_t n = gap >= 8 ? 8 : gap;
-		m_code.insert(m_code.end(), nops[8 - n], nops[8 - n] + n);
-		gap -= n;
-	}
 }
 
 void compiler::set_label(jump j, label l)

@@ -49,9 +49,11 @@ enum class cond : std::uint8_t {
 };
 
 // A call's shape: zero or one word argument (taken from R0), and its result
-// in R0: none, 32 bits (zero-extended) or a full word.
+// in R0: none, 32 bits (zero-extended), 32 bits with the upper half
+// undefined (for a caller that uses only 32-bit operations on it) or a full
+// word.
 struct signature {
-	enum class result : std::uint8_t { none, u32, word };
+	enum class result : std::uint8_t { none, u32, u32_low, word };
 	int args = 0;
 	result ret = result::none;
 };
@@ -95,11 +97,11 @@ public:
 	jump jmp();
 	void ijump(reg target);
 	void icall(const void* function, signature sig);
+	// A call whose one word argument is an address, given straight to the
+	// argument register (from a base when it is near one).
+	void icall_address(const void* function, signature sig, const void* argument);
 
 	label emit_label();
-	// Pads with no-operations up to a multiple of `boundary` bytes (a power
-	// of two at most 16), so that a loop head starts a fetch block.
-	void align(std::size_t boundary);
 	void set_label(jump j, label l);
 
 	// Resolves the jumps and publishes the code; null when that fails or a
