@@ -94,7 +94,7 @@ struct machine {
 };
 
 // Seconds for batches of lines in one mode; the runtime is bound (and, for
-// native code, the program compiled) outside the timing.
+// native code, the program compiled) outside the timing, every mode alike.
 double run_mode(const workload& w, mode m)
 {
     machine box(w);
@@ -105,8 +105,11 @@ double run_mode(const workload& w, mode m)
         if (m == mode::native && !rec::recompile(box.image(), map, nullptr))
             return -1;
     }
+    // One batch more than timed, the first: the first run of freshly
+    // published code pays once for its pages (far more on a virtual machine
+    // that shadows page tables), a start-up cost, not one per instruction.
     double seconds = 0;
-    for (int b = 0; b < batches; b++) {
+    for (int b = -1; b < batches; b++) {
         box.cpu.pc() = 0x200000;
         if (m != mode::interpreter)
             rec::start(&box.cpu); // a fresh fiber at the start, as after a reset
@@ -117,7 +120,8 @@ double run_mode(const workload& w, mode m)
             else
                 rec::run(line_cycles);
         }
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (b >= 0)
+            seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     if (m != mode::interpreter)
         rec::stop(&box.cpu);

@@ -16,6 +16,47 @@ constexpr signature no_args{};
 constexpr signature word_arg{1, signature::result::none};
 
 operand pc_of(v60_cpu& cpu) { return mem(&cpu.m_reg[v60_cpu::reg_pc]); }
+operand counter() { return mem(cycle_counter()); }
+
+// The counter register to memory and back, around calls and returns.
+void counter_out(compiler& c) { c.op1(move::mov32, counter(), S0); }
+void counter_in(compiler& c) { c.op1(move::mov32, S0, counter()); }
+
+void set_pc(function_emitter& f, std::uint32_t value)
+{
+    f.c.op1(move::mov32, pc_of(f.cpu), imm(value));
+    f.pc_due.reset();
+}
+
+// The PC store a run of inline instructions put off, before anything that
+// reads PC or leaves the straight line.
+void flush_pc(function_emitter& f)
+{
+    if (f.pc_due)
+        set_pc(f, *f.pc_due);
+}
+
+void call_out(function_emitter& f, const void* function, signature sig)
+{
+    flush_pc(f);
+    counter_out(f.c);
+    f.c.icall(function, sig);
+    counter_in(f.c);
+}
+
+void return_out(function_emitter& f)
+{
+    flush_pc(f);
+    counter_out(f.c);
+    f.c.return_void();
+}
+
+// A jump to an instruction label, where PC must be exact.
+void jump_to(function_emitter& f, std::uint32_t target)
+{
+    flush_pc(f);
+    f.pending.push_back({f.c.jmp(), target});
+}
 
 // Jumps to T's label when R0 holds T and T lies in the body.
 void follow(function_emitter& f, std::uint32_t target, const std::set<std::uint32_t>& body)
@@ -24,17 +65,12 @@ void follow(function_emitter& f, std::uint32_t target, const std::set<std::uint3
         f.pending.push_back({f.c.cmp(cond::equal, R0, imm(target)), target});
 }
 
-void set_pc(function_emitter& f, std::uint32_t value)
-{
-    f.c.op1(move::mov32, pc_of(f.cpu), imm(value));
-}
-
 void emit_byte_load(function_emitter& f, std::uint32_t address, std::uint32_t reg)
 {
     compiler& c = f.c;
     const operand r = mem(&f.cpu.m_reg[reg]);
     c.op1(move::mov_word, R0, imm(address));
-    c.icall(reinterpret_cast<const void*>(&read_byte), {1, signature::result::u32});
+    call_out(f, reinterpret_cast<const void*>(&read_byte), {1, signature::result::u32});
     c.op1(move::mov32, R1, r);
     c.op2(alu::and_, R1, R1, imm(0xFFFFFF00));
     c.op2(alu::and_, R0, R0, imm(0xFF));
@@ -54,59 +90,72 @@ void emit_bit_test(function_emitter& f, std::uint32_t bit, std::uint32_t reg)
     c.op1(move::mov8, mem(&f.cpu.m_z), R1);
 }
 
+// After an instruction whose outcome is a known PC: the store put off, the
+// cycle check, and the fall-through.
+void go_on(function_emitter& f, std::uint32_t next)
+{
+    f.pc_due = next;
+    emit_cycle_check(f, next);
+}
+
+// Leaves the straight line for PC = target, stored already: its label when
+// the body holds it, otherwise the exit block.
+void take(function_emitter& f, std::uint32_t target, const std::set<std::uint32_t>& body)
+{
+    if (body.count(target))
+        f.pending.push_back({f.c.jmp(), target});
+    else
+        f.exits.push_back(f.c.jmp());
+}
+
 // BE or BNE: the flag bytes become 0 or 1 as the handlers would leave them,
-// then PC is the target or the next instruction.
-void emit_equal_branch(function_emitter& f, const insn& in, bool on_equal)
+// then PC is the target or the next instruction, each way with its own
+// cycle check.
+void emit_equal_branch(function_emitter& f, const insn& in, bool on_equal, const std::set<std::uint32_t>& body)
 {
     compiler& c = f.c;
+    const std::uint32_t next = in.pc + in.length, target = in.targets[0];
     for (std::uint8_t* flag : {&f.cpu.m_cy, &f.cpu.m_ov, &f.cpu.m_s, &f.cpu.m_z}) {
         c.op1(move::mov_u8, R1, mem(flag));
         c.op2u(alu::sub, R1, imm(0));
         c.op_flags(reg::r1, cond::not_equal);
         c.op1(move::mov8, mem(flag), R1);
     }
-    const jump not_taken = c.cmp(on_equal ? cond::equal : cond::not_equal, R1, imm(0));
-    set_pc(f, in.targets[0]);
-    const jump joined = c.jmp();
-    c.set_label(not_taken, c.emit_label());
-    set_pc(f, in.pc + in.length);
-    c.set_label(joined, c.emit_label());
-}
-
-// The runtime's cycle counter -= 8; the jump is taken when it is now <= 0.
-// The new value is tested from R1 rather than read back from memory.
-jump charge(compiler& c)
-{
-    const operand counter = mem(cycle_counter());
-    c.op2(alu::sub, R1, counter, imm(v60_cpu::cycles_per_instruction));
-    c.op1(move::mov32, counter, R1);
-    return c.cmp(cond::sig_less_equal, R1, imm(0));
+    if (target != next) {
+        const jump not_taken = c.cmp(on_equal ? cond::equal : cond::not_equal, R1, imm(0));
+        set_pc(f, target);
+        emit_cycle_check(f, target);
+        take(f, target, body);
+        c.set_label(not_taken, c.emit_label());
+    }
+    go_on(f, next);
 }
 
 // R0 = what interpret_one would return. The handler is known from the
 // opcode byte of the image (code lies in ROM), and the call goes to a piece
 // of code shared by every instruction of the function with that handler, so
 // that each instruction costs a few bytes of code. A piece for a normal
-// instruction also takes the exit when the length is 0, leaving the body
-// only the call. Without a plain handler to call, interpret_one itself.
-// True when the exit test is done.
+// instruction also takes the exit unless the handler returned the
+// instruction's length, leaving the body only the call. Without a plain
+// handler to call, interpret_one itself. True when the exit test is done.
 bool emit_handler_call(function_emitter& f, const insn& in)
 {
     compiler& c = f.c;
     if (!handler_of(in.opcode).function) {
-        c.icall(reinterpret_cast<const void*>(&interpret_one), {0, signature::result::u32});
+        call_out(f, reinterpret_cast<const void*>(&interpret_one), {0, signature::result::u32});
         return false;
     }
+    flush_pc(f);
     const bool exits = in.kind == insn_kind::normal;
-    f.handler_calls[{in.opcode, exits}].push_back(c.call_local());
+    f.handler_calls[{in.opcode, exits ? in.length : 0}].push_back(c.call_local());
     return exits;
 }
 
 // The shared piece for one handler: the handler, PC += its length (a
 // handler that set PC returned 0), the cycle charge, and the yield with the
 // length it leaves in R0.
-void emit_handler_piece(function_emitter& f, std::uint8_t opcode, bool exits, const std::vector<jump>& calls,
-                        label exit)
+void emit_handler_piece(function_emitter& f, std::uint8_t opcode, std::uint32_t length,
+                        const std::vector<jump>& calls, label exit)
 {
     compiler& c = f.c;
     const direct_handler h = handler_of(opcode);
@@ -114,23 +163,29 @@ void emit_handler_piece(function_emitter& f, std::uint8_t opcode, bool exits, co
     for (const jump& j : calls)
         c.set_label(j, piece);
     c.enter_local();
-    c.op1(move::mov_word, R0, imm(reinterpret_cast<std::uintptr_t>(&f.cpu) + std::uint64_t(h.adjust)));
-    c.icall(h.function, {1, signature::result::u32});
+    counter_out(c);
+    // Only 32-bit operations read the length below, so its upper half may
+    // stay as the handler left it.
+    c.icall_address(h.function, {1, signature::result::u32_low},
+                    reinterpret_cast<const std::uint8_t*>(&f.cpu) + h.adjust);
     c.op2(alu::add, pc_of(f.cpu), pc_of(f.cpu), R0);
-    const jump spent = charge(c);
-    c.op1(move::mov_u8, R1, mem(&f.cpu.m_irq_line));
-    const jump asked = c.cmp(cond::not_equal, R1, imm(0));
+    counter_in(c);
+    c.op2(alu::sub, S0, S0, imm(v60_cpu::cycles_per_instruction));
+    const jump spent = c.cmp(cond::sig_less_equal, S0, imm(0));
+    const jump asked = c.cmp_byte(cond::not_equal, mem(&f.cpu.m_irq_line), 0);
     const label done = c.emit_label();
     jump leaves{};
-    if (exits)
-        leaves = c.cmp(cond::equal, R0, imm(0));
+    if (length)
+        leaves = c.cmp(cond::not_equal, R0, imm(length));
     c.return_local();
     const label yield = c.emit_label();
     c.set_label(spent, yield);
     c.set_label(asked, yield);
+    counter_out(c);
     c.icall(reinterpret_cast<const void*>(&yield_after), {1, signature::result::u32});
+    counter_in(c);
     c.set_label(c.jmp(), done);
-    if (exits) {
+    if (length) {
         c.set_label(leaves, c.emit_label());
         c.drop_local();
         c.set_label(c.jmp(), exit);
@@ -166,41 +221,36 @@ void emit_interpreted(function_emitter& f, const insn& in, const std::set<std::u
         // Both ways end with PC checked against the next instruction: a call
         // that did not transfer may still have met an interrupt that moved PC.
         const jump no_transfer = c.cmp(cond::not_equal, R0, imm(0));
-        c.icall(reinterpret_cast<const void*>(&resume), no_args);
+        call_out(f, reinterpret_cast<const void*>(&resume), no_args);
         c.set_label(no_transfer, c.emit_label());
         c.op1(move::mov32, R0, pc_of(f.cpu));
         f.exits.push_back(c.cmp(cond::not_equal, R0, imm(next)));
         break;
     }
     case insn_kind::ret:
-        c.return_void();
+        return_out(f);
         break;
     case insn_kind::bad:
         break;
     }
 }
 
-} // namespace
-
-// The yield call is placed out of line.
-void emit_cycle_check(function_emitter& f)
+// NOP's handler does nothing but give its length: only PC moves (put off)
+// and the cycles are charged.
+bool is_plain_nop(const insn& in)
 {
-    compiler& c = f.c;
-    const jump spent = charge(c);
-    c.op1(move::mov_u8, R1, mem(&f.cpu.m_irq_line));
-    const jump asked = c.cmp(cond::not_equal, R1, imm(0));
-    f.yields.push_back({spent, asked, c.emit_label()});
+    return v60_cpu::opcode_table[in.opcode] == &v60_cpu::op_nop && in.length == 1 && in.kind == insn_kind::normal;
 }
 
-label emit_continue(function_emitter& f, const insn& in, const std::set<std::uint32_t>& body, bool follow_targets)
+} // namespace
+
+void emit_cycle_check(function_emitter& f, std::uint32_t expected_pc)
 {
     compiler& c = f.c;
-    c.op1(move::mov32, R0, pc_of(f.cpu));
-    if (follow_targets)
-        for (std::uint32_t t : in.targets)
-            follow(f, t, body);
-    f.exits.push_back(c.cmp(cond::not_equal, R0, imm(in.pc + in.length)));
-    return c.emit_label();
+    c.op2(alu::sub, S0, S0, imm(v60_cpu::cycles_per_instruction));
+    const jump spent = c.cmp(cond::sig_less_equal, S0, imm(0));
+    const jump asked = c.cmp_byte(cond::not_equal, mem(&f.cpu.m_irq_line), 0);
+    f.yields.push_back({spent, asked, c.emit_label(), expected_pc, f.pc_due.has_value()});
 }
 
 std::uint64_t emit_function(function_emitter& f, const analysis& result, const function_body& fb,
@@ -210,7 +260,11 @@ std::uint64_t emit_function(function_emitter& f, const analysis& result, const f
     const std::set<std::uint32_t> body(fb.pcs.begin(), fb.pcs.end());
     std::uint64_t native = 0;
 
-    c.enter_with_bases(&f.cpu, cycle_counter());
+    // The base sits halfway between PC and the interrupt line, so that PC,
+    // the flag bytes and the line take one-byte displacements.
+    const auto* pc_byte = reinterpret_cast<const std::uint8_t*>(&f.cpu.m_reg[v60_cpu::reg_pc]);
+    c.enter_with_bases(pc_byte + (&f.cpu.m_irq_line - pc_byte) / 2, cycle_counter());
+    counter_in(c);
     c.op1(move::mov32, R0, pc_of(f.cpu));
     f.exits.push_back(c.cmp(cond::not_equal, R0, imm(fb.entry)));
 
@@ -225,32 +279,26 @@ std::uint64_t emit_function(function_emitter& f, const analysis& result, const f
         std::uint32_t value = 0, reg = 0;
         if (in.kind == insn_kind::bad) {
             c.op1(move::mov_word, R0, imm(a));
-            c.icall(reinterpret_cast<const void*>(&undecodable), word_arg);
-            c.return_void();
+            call_out(f, reinterpret_cast<const void*>(&undecodable), word_arg);
+            return_out(f);
             continue;
+        } else if (native_ops && is_plain_nop(in)) {
+            go_on(f, next);
         } else if (native_ops && match_byte_load(in.text, &value, &reg)) {
             emit_byte_load(f, value, reg);
-            set_pc(f, next);
-            emit_cycle_check(f);
-            emit_continue(f, in, body, false);
+            go_on(f, next);
             native++;
         } else if (native_ops && match_bit_test(in.text, &value, &reg)) {
             emit_bit_test(f, value, reg);
-            set_pc(f, next);
-            emit_cycle_check(f);
-            emit_continue(f, in, body, false);
+            go_on(f, next);
             native++;
         } else if (native_ops && (family == 0x64 || family == 0x65) && one_target) {
-            emit_equal_branch(f, in, family == 0x64);
-            emit_cycle_check(f);
-            emit_continue(f, in, body, true);
+            emit_equal_branch(f, in, family == 0x64, body);
             native++;
         } else if (native_ops && family == 0x6A && one_target) {
             set_pc(f, in.targets[0]);
-            emit_cycle_check(f);
-            c.op1(move::mov32, R0, pc_of(f.cpu));
-            follow(f, in.targets[0], body);
-            f.exits.push_back(c.jmp());
+            emit_cycle_check(f, in.targets[0]);
+            take(f, in.targets[0], body);
             native++;
             continue; // an unconditional branch has no fall-through
         } else {
@@ -262,32 +310,48 @@ std::uint64_t emit_function(function_emitter& f, const analysis& result, const f
         if (k + 1 < fb.pcs.size() && fb.pcs[k + 1] == next)
             continue; // falls into the next instruction's code
         if (body.count(next)) {
-            f.pending.push_back({c.jmp(), next});
+            jump_to(f, next);
         } else {
             c.op1(move::mov_word, R0, imm(next));
-            c.icall(reinterpret_cast<const void*>(&continue_at), word_arg);
-            c.return_void();
+            call_out(f, reinterpret_cast<const void*>(&continue_at), word_arg);
+            return_out(f);
         }
     }
+    f.pc_due.reset(); // every way out of the loop above stored it
 
     // Exit block: re-enter at the current PC's label when this function has
-    // it, otherwise leave through dispatch.
+    // it, otherwise leave through dispatch. PC is exact here.
     const label exit = c.emit_label();
     c.op1(move::mov_word, R0, imm(number));
-    c.icall(reinterpret_cast<const void*>(&reentry_lookup), {1, signature::result::word});
+    call_out(f, reinterpret_cast<const void*>(&reentry_lookup), {1, signature::result::word});
     const jump none = c.cmp(cond::equal, R0, imm(0), true);
     c.ijump(reg::r0);
     c.set_label(none, c.emit_label());
     c.op1(move::mov_word, R0, imm(number));
-    c.icall(reinterpret_cast<const void*>(&leave), word_arg);
-    c.return_void();
+    call_out(f, reinterpret_cast<const void*>(&leave), word_arg);
+    return_out(f);
 
+    // The yield calls: PC stored when it was put off, then one piece shared
+    // by the function, which leaves 0 in R0 when the yield moved PC.
+    std::vector<jump> yield_calls;
     for (const function_emitter::yield_call& y : f.yields) {
         const label call = c.emit_label();
         c.set_label(y.spent, call);
         c.set_label(y.asked, call);
-        c.icall(reinterpret_cast<const void*>(&yield_helper), no_args);
+        if (y.store_pc)
+            set_pc(f, y.expected_pc);
+        yield_calls.push_back(c.call_local());
+        f.exits.push_back(c.cmp(cond::equal, R0, imm(0)));
         c.set_label(c.jmp(), y.back);
+    }
+    if (!yield_calls.empty()) {
+        const label piece = c.emit_label();
+        for (const jump& j : yield_calls)
+            c.set_label(j, piece);
+        c.enter_local();
+        c.op1(move::mov32, R0, imm(1));
+        call_out(f, reinterpret_cast<const void*>(&yield_after), {1, signature::result::u32});
+        c.return_local();
     }
     for (const auto& [key, calls] : f.handler_calls)
         emit_handler_piece(f, key.first, key.second, calls, exit);

@@ -55,7 +55,7 @@ bool recompile(const std::vector<std::uint8_t>& image, const code_map& map, rec_
         std::unique_ptr<x64::compiler> c = x64::compiler::create();
         void* code = nullptr;
         if (c) {
-            function_emitter f{*c, *cpu, {}, {}, {}, {}, {}};
+            function_emitter f{*c, *cpu, {}, {}, {}, {}, {}, {}};
             native_ops += emit_function(f, result, body, i, native_forms);
             code = c->generate();
             if (code) {

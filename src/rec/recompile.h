@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <unordered_map>
 #include <vector>
@@ -38,32 +39,40 @@ v60_cpu* code_core();
 // Frees the installed code and empties the runtime's table.
 void release_code();
 
-// One function while it is emitted.
+// One function while it is emitted. Inside generated code the runtime's
+// cycle counter lives in the register S0; it goes to memory before every
+// call and return and is read back after every call. PC in memory is exact
+// at every instruction label; a run of inline instructions may put its PC
+// store off (pc_due) until something reads PC.
 struct function_emitter {
     x64::compiler& c;
     v60_cpu& cpu;
     std::unordered_map<std::uint32_t, x64::label> labels;
     std::vector<std::pair<x64::jump, std::uint32_t>> pending; // bound to labels at the end
-    std::vector<x64::jump> exits;                             // bound to the exit block
-    // The yield calls of native forms, placed after the exit block so that
-    // the straight line runs without a jump: entered from the jumps, back to
-    // the label.
+    std::vector<x64::jump> exits;                             // bound to the exit block at the end
+    // The yield calls of the cycle checks, placed after the exit block so
+    // that the straight line runs without a jump: entered from the jumps,
+    // they store PC when it was put off, yield, and go back to the label
+    // only when PC is still the one expected, otherwise to the exit block.
     struct yield_call {
         x64::jump spent, asked;
         x64::label back;
+        std::uint32_t expected_pc;
+        bool store_pc;
     };
     std::vector<yield_call> yields;
     // The shared pieces that call an interpreter handler (below the exit
-    // block) and the calls waiting for them, keyed by opcode and whether the
-    // piece also leaves for the exit block when the length is 0.
-    std::map<std::pair<std::uint8_t, bool>, std::vector<x64::jump>> handler_calls;
+    // block) and the calls waiting for them, keyed by opcode and, for a
+    // piece that also leaves for the exit block unless the handler returned
+    // the instruction's length, that length (0: no such test).
+    std::map<std::pair<std::uint8_t, std::uint32_t>, std::vector<x64::jump>> handler_calls;
+    std::optional<std::uint32_t> pc_due;
 };
 
 // Charges one instruction's cycles and yields when the line is spent or an
-// interrupt is asked for.
-void emit_cycle_check(function_emitter& f);
-x64::label emit_continue(function_emitter& f, const insn& in, const std::set<std::uint32_t>& body,
-                         bool follow_targets);
+// interrupt is asked for; after a yield the code goes on only when PC is
+// still expected_pc.
+void emit_cycle_check(function_emitter& f, std::uint32_t expected_pc);
 // Emits one function; returns the number of instructions made native.
 std::uint64_t emit_function(function_emitter& f, const analysis& result, const function_body& body,
                             std::size_t number, bool native_ops);

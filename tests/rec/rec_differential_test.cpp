@@ -190,6 +190,54 @@ TEST(rec_differential, an_interrupt_handler_that_moves_pc_is_followed)
     check_everywhere(p);
 }
 
+// Runs of NOPs (inline, their PC stores put off) before and after every
+// native form, an interpreted instruction and both ways of an equal branch;
+// loop lengths prime to the line put line ends and interrupts on every
+// position of every run, and the handler itself is a NOP run.
+TEST(rec_differential, nop_runs_around_native_forms_stop_and_resume_anywhere)
+{
+    for (int run : {1, 2, 3, 5}) {
+        SCOPED_TRACE(testing::Message() << "runs of " << run);
+        auto nops = [&](assembler& a, int n) {
+            for (int i = 0; i < n; i++)
+                a.put(nop);
+        };
+        assembler a(0x200000);
+        a.label("top");
+        nops(a, run);
+        a.put(byte_load(polled, 3));
+        nops(a, 1);
+        a.put(bit_test(0, 3));
+        nops(a, run);
+        a.branch(be16, "skip");
+        nops(a, 1);
+        a.put(alu_imm(add_w, 4, 1));
+        a.label("skip"); // an interpreted target reads PC as the branch left it
+        a.put(alu_reg(xor_w, 5, 4));
+        nops(a, run + 1);
+        a.put(alu_reg(or_w, 7, 5));
+        nops(a, run);
+        a.branch(bne16, "top");
+        nops(a, 2);
+        a.put(alu_imm(add_w, 6, 1));
+        a.branch(br16, "top");
+        a.label("handler");
+        nops(a, run);
+        a.put(alu_imm(add_w, 10, 1));
+        nops(a, 1);
+        a.put(retis);
+        program p = single_piece(a, {});
+        p.full_map.entries = {0x200000, a.address_of("handler")};
+        p.handler = a.address_of("handler");
+        p.irq_every_line = true;
+        p.poll_address = polled;
+        p.poll_period = 3;
+        check_everywhere(p);
+        if (HasFatalFailure() || HasNonfatalFailure())
+            break;
+    }
+}
+
 // A seeded generator of structured code: ALU blocks, branch and DBcc loops,
 // call trees, register jumps with map edges, polling, stores, and an
 // interrupt handler taken every line.

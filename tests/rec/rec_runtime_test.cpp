@@ -97,6 +97,29 @@ TEST_F(runtime_fixture, an_overrun_is_carried_into_the_next_budget)
     EXPECT_EQ(m->cpu.m_icount_ptr, rec::cycle_counter());
 }
 
+// Native NOPs put their PC stores off; a line that ends on any of them
+// still leaves PC and the counter where the interpreter's own loop does.
+TEST(rec_runtime, lines_ending_inside_native_nop_runs_stop_where_the_interpreter_does)
+{
+    const program p = nop_program(false);
+    for (int budget : {1, 7, 8, 9, 16, 17, 100, 655}) {
+        SCOPED_TRACE(testing::Message() << "budget " << budget);
+        machine interpreted(p);
+        interpreted.cpu.run(budget);
+        machine native(p);
+        ASSERT_TRUE(rec::start(&native.cpu));
+        ASSERT_TRUE(rec::recompile(native.image(), map_of(p, map_kind::full), nullptr));
+        rec::run(budget);
+        EXPECT_EQ(native.cpu.m_reg[v60_cpu::reg_pc], interpreted.cpu.m_reg[v60_cpu::reg_pc]);
+        EXPECT_EQ(*rec::cycle_counter(), interpreted.cpu.m_icount);
+        rec::run(budget);
+        interpreted.cpu.run(budget);
+        EXPECT_EQ(native.cpu.m_reg[v60_cpu::reg_pc], interpreted.cpu.m_reg[v60_cpu::reg_pc]);
+        EXPECT_EQ(*rec::cycle_counter(), interpreted.cpu.m_icount);
+        rec::stop(&native.cpu);
+    }
+}
+
 TEST_F(runtime_fixture, cycles_charged_through_the_core_pointer_come_off_the_line)
 {
     program p = nop_program(false);

@@ -330,6 +330,90 @@ TEST(x64_emitter, base_registers_and_local_pieces)
 	EXPECT_EQ(frame_address % 16, 0u);
 }
 
+std::vector<std::uintptr_t> arguments_seen;
+void note_argument(std::uintptr_t a) { arguments_seen.push_back(a); }
+
+// A callee that clobbers every scratch register it may.
+void clobber() { asm volatile("" ::: "rax", "rcx", "rdx", "rsi", "rdi", "r8", "r9", "r10", "r11", "memory"); }
+
+// Memory around a base placed inside it, so that operands fall at no
+// displacement, at one-byte displacements either side and at four-byte ones.
+struct spread_t {
+	std::uint8_t low[200];
+	std::uint32_t at_base;
+	std::uint8_t mid[100];
+	std::uint8_t high[300];
+};
+
+// S0 survives calls; byte compares read one byte only; every displacement
+// size and the immediates at the edge of the short form compute the same as
+// the long forms would; an address argument arrives whole, from the base or
+// not.
+TEST(x64_emitter, saved_register_byte_compares_and_short_forms)
+{
+	spread_t s{};
+	std::int32_t counter = 1000;
+	arguments_seen.clear();
+	auto* far_low = reinterpret_cast<std::uint32_t*>(&s.low[0]);      // -200
+	auto* near_low = reinterpret_cast<std::uint32_t*>(&s.low[196]);   // -4
+	auto* near_high = reinterpret_cast<std::uint32_t*>(&s.mid[96]);   // +100
+	auto* far_high = reinterpret_cast<std::uint32_t*>(&s.high[200]);  // +300
+	s.mid[0] = 0;
+	s.mid[1] = 0xFF; // a compare of more than one byte would see this
+	const std::uint32_t immediates[] = {127, 128, 0xFFFFFF80, 0xFFFFFF7F};
+
+	auto c = compiler::create();
+	ASSERT_TRUE(c);
+	c->enter_with_bases(&s.at_base, &counter);
+	c->op1(move::mov32, S0, mem(&counter));
+	c->icall(reinterpret_cast<const void*>(&clobber), {});
+	c->op2(alu::sub, S0, S0, imm(8));
+	c->op1(move::mov32, mem(&counter), S0);
+	c->op1(move::mov32, mem(&s.at_base), imm(0xA0));
+	c->op1(move::mov32, mem(far_low), imm(1));
+	c->op1(move::mov32, mem(near_low), imm(2));
+	c->op1(move::mov32, mem(near_high), imm(3));
+	c->op1(move::mov32, mem(far_high), imm(4));
+	for (std::size_t i = 0; i < 4; i++) {
+		c->op1(move::mov32, R1, imm(1000));
+		c->op2(alu::add, R1, R1, imm(immediates[i]));
+		c->op1(move::mov32, mem(&s.high[4 * i]), R1);
+	}
+	const jump zero = c->cmp_byte(cond::equal, mem(&s.mid[0]), 0);
+	c->op1(move::mov8, mem(&s.high[20]), imm(1)); // skipped: the byte is 0
+	c->set_label(zero, c->emit_label());
+	const jump not_ff = c->cmp_byte(cond::not_equal, mem(&s.mid[1]), 0xFF);
+	c->op1(move::mov8, mem(&s.high[21]), imm(1)); // runs: the byte is 0xFF
+	c->set_label(not_ff, c->emit_label());
+	c->op1(move::mov8, mem(&s.high[22]), imm(1));
+	c->op1(move::mov_word, R0, imm(0));
+	c->icall_address(reinterpret_cast<const void*>(&note_argument), {1, signature::result::none}, &s.mid[0]);
+	c->icall_address(reinterpret_cast<const void*>(&note_argument), {1, signature::result::none}, &far_cells);
+	c->return_void();
+	void* code = c->generate();
+	ASSERT_NE(code, nullptr);
+	reinterpret_cast<void (*)()>(code)();
+	free_code(code);
+
+	EXPECT_EQ(counter, 992);
+	EXPECT_EQ(s.at_base, 0xA0u);
+	std::uint32_t got[4];
+	for (std::size_t i = 0; i < 4; i++) {
+		std::memcpy(&got[i], &s.high[4 * i], 4);
+		EXPECT_EQ(got[i], 1000u + immediates[i]) << i;
+	}
+	EXPECT_EQ(*far_low, 1u);
+	EXPECT_EQ(*near_low, 2u);
+	EXPECT_EQ(*near_high, 3u);
+	EXPECT_EQ(*far_high, 4u);
+	EXPECT_EQ(s.high[20], 0u);
+	EXPECT_EQ(s.high[21], 1u);
+	EXPECT_EQ(s.high[22], 1u);
+	ASSERT_EQ(arguments_seen.size(), 2u);
+	EXPECT_EQ(arguments_seen[0], reinterpret_cast<std::uintptr_t>(&s.mid[0]));
+	EXPECT_EQ(arguments_seen[1], reinterpret_cast<std::uintptr_t>(&far_cells));
+}
+
 // The permissions of the mapping that holds address, from /proc/self/maps.
 std::string permissions_of(const void* address)
 {

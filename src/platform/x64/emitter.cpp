@@ -48,6 +48,13 @@ alu_codes codes_of(alu op)
 
 bool is(const operand& o, operand::kind k) { return o.type == k; }
 
+// A 32-bit immediate that the sign-extended 8-bit form gives unchanged.
+bool fits8(std::uint64_t value)
+{
+	const std::int32_t v = std::int32_t(std::uint32_t(value));
+	return v >= -128 && v <= 127;
+}
+
 } // namespace
 
 std::unique_ptr<compiler> compiler::create()
@@ -59,7 +66,15 @@ int compiler::host(operand o) const
 {
 	if (!is(o, operand::kind::reg))
 		misuse("register operand expected");
-	return o.r == reg::r0 ? rax : rcx;
+	switch (o.r) {
+	case reg::r0: return rax;
+	case reg::r1: return rcx;
+	case reg::s0:
+		if (!m_bases)
+			misuse("S0 lives only in functions entered with bases");
+		return r13;
+	}
+	misuse("unknown register");
 }
 
 namespace {
@@ -114,11 +129,10 @@ void compiler::enter()
 
 void compiler::enter_with_bases(const void* near, const void* counter)
 {
-	m_code.push_back(0x53);                // push rbx
-	m_code.push_back(0x41);                // push r12
-	m_code.push_back(0x54);
-	reg_reg(m_code, {0x83}, 5, rsp, true); // sub rsp, 8: calls stay aligned
-	m_code.push_back(8);
+	// push rbx, r12, r13: with the return address 32 bytes, so calls stay
+	// aligned.
+	for (std::uint8_t b : {0x53, 0x41, 0x54, 0x41, 0x55})
+		m_code.push_back(b);
 	mov_imm64(m_code, rbx, reinterpret_cast<std::uintptr_t>(near));
 	mov_imm64(m_code, r12, reinterpret_cast<std::uintptr_t>(counter));
 	m_bases = true;
@@ -128,12 +142,9 @@ void compiler::enter_with_bases(const void* near, const void* counter)
 
 void compiler::return_void()
 {
-	if (m_bases) {
-		reg_reg(m_code, {0x83}, 0, rsp, true); // add rsp, 8
-		m_code.push_back(8);
-		m_code.push_back(0x41); // pop r12
-		m_code.push_back(0x5C);
-	}
+	if (m_bases)
+		for (std::uint8_t b : {0x41, 0x5D, 0x41, 0x5C}) // pop r13, pop r12
+			m_code.push_back(b);
 	m_code.push_back(0x5B); // pop rbx
 	m_code.push_back(0xC3);
 }
@@ -242,8 +253,13 @@ void compiler::alu_apply(alu op, int dst_reg, operand src)
 	}
 	switch (src.type) {
 	case operand::kind::imm:
-		reg_reg(m_code, {0x81}, codes.digit, dst_reg, false);
-		imm32(m_code, std::uint32_t(src.value));
+		if (fits8(src.value)) {
+			reg_reg(m_code, {0x83}, codes.digit, dst_reg, false);
+			m_code.push_back(std::uint8_t(src.value));
+		} else {
+			reg_reg(m_code, {0x81}, codes.digit, dst_reg, false);
+			imm32(m_code, std::uint32_t(src.value));
+		}
 		break;
 	case operand::kind::reg:
 		reg_reg(m_code, {codes.rm_reg}, host(src), dst_reg, false);
@@ -364,6 +380,16 @@ jump compiler::cmp(cond c, operand a, operand b, bool wide)
 	return jcc(condition_code(c));
 }
 
+jump compiler::cmp_byte(cond c, operand a, std::uint8_t b)
+{
+	if (!is(a, operand::kind::mem))
+		misuse("byte compare of a register");
+	address11(a);
+	reg_mem({0x80}, 7, false);
+	m_code.push_back(b);
+	return jcc(condition_code(c));
+}
+
 jump compiler::jmp()
 {
 	m_code.push_back(0xE9);
@@ -387,6 +413,19 @@ void compiler::icall(const void* function, signature sig)
 	reg_reg(m_code, {0xFF}, 2, r11, false); // call r11
 	if (sig.ret == signature::result::u32)
 		reg_reg(m_code, {0x89}, rax, rax, false); // drop the upper half
+}
+
+void compiler::icall_address(const void* function, signature sig, const void* argument)
+{
+	if (sig.args != 1)
+		misuse("an address argument is the one argument");
+	const std::uint64_t a = reinterpret_cast<std::uintptr_t>(argument);
+	if (m_bases && near_enough(a, m_near))
+		reg_mem_base(m_code, {0x8D}, rdi, rbx, std::int32_t(std::int64_t(a - m_near)), true); // lea
+	else
+		mov_imm64(m_code, rdi, a);
+	sig.args = 0;
+	icall(function, sig);
 }
 
 label compiler::emit_label()

@@ -5,7 +5,8 @@
 //
 // Generated functions follow the System V convention: enter() saves one
 // callee-saved register (which also keeps calls 16-byte aligned), and
-// return_void() restores it. Both scratch registers are clobbered by calls.
+// return_void() restores it. Both scratch registers are clobbered by calls;
+// S0, which enter_with_bases saves, is kept across them.
 #pragma once
 
 #include "exec_memory.h"
@@ -17,7 +18,7 @@
 
 namespace x64 {
 
-enum class reg : std::uint8_t { r0, r1 };
+enum class reg : std::uint8_t { r0, r1, s0 };
 
 struct operand {
 	enum class kind : std::uint8_t { reg, mem, imm } type;
@@ -27,6 +28,8 @@ struct operand {
 
 constexpr operand R0{operand::kind::reg, reg::r0, 0};
 constexpr operand R1{operand::kind::reg, reg::r1, 0};
+// Only after enter_with_bases.
+constexpr operand S0{operand::kind::reg, reg::s0, 0};
 inline operand mem(const volatile void* address)
 {
 	return {operand::kind::mem, reg::r0, reinterpret_cast<std::uintptr_t>(address)};
@@ -46,9 +49,11 @@ enum class cond : std::uint8_t {
 };
 
 // A call's shape: zero or one word argument (taken from R0), and its result
-// in R0: none, 32 bits (zero-extended) or a full word.
+// in R0: none, 32 bits (zero-extended), 32 bits with the upper half
+// undefined (for a caller that uses only 32-bit operations on it) or a full
+// word.
 struct signature {
-	enum class result : std::uint8_t { none, u32, word };
+	enum class result : std::uint8_t { none, u32, u32_low, word };
 	int args = 0;
 	result ret = result::none;
 };
@@ -87,9 +92,14 @@ public:
 	// Compare and branch: a is a register or memory, b a register or an
 	// immediate; wide compares all 64 bits of a register.
 	jump cmp(cond c, operand a, operand b, bool wide = false);
+	// The same for the byte at a memory operand against an 8-bit immediate.
+	jump cmp_byte(cond c, operand a, std::uint8_t b);
 	jump jmp();
 	void ijump(reg target);
 	void icall(const void* function, signature sig);
+	// A call whose one word argument is an address, given straight to the
+	// argument register (from a base when it is near one).
+	void icall_address(const void* function, signature sig, const void* argument);
 
 	label emit_label();
 	void set_label(jump j, label l);

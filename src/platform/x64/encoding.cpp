@@ -32,10 +32,15 @@ void reg_mem_base(code& out, std::initializer_list<std::uint8_t> opcode, int reg
 {
 	rex(out, wide, reg, base, byte_regs && (reg & 7) >= 4);
 	out.insert(out.end(), opcode);
-	out.push_back(std::uint8_t(0x80 | (reg & 7) << 3 | (base & 7)));
+	// No displacement, 8 bits or 32; rbp and r13 have no form without one.
+	const int mod = disp == 0 && (base & 7) != rbp ? 0 : disp >= -128 && disp <= 127 ? 1 : 2;
+	out.push_back(std::uint8_t(mod << 6 | (reg & 7) << 3 | (base & 7)));
 	if ((base & 7) == rsp)
 		out.push_back(0x24); // SIB: base only
-	imm32(out, std::uint32_t(disp));
+	if (mod == 1)
+		out.push_back(std::uint8_t(disp));
+	else if (mod == 2)
+		imm32(out, std::uint32_t(disp));
 }
 
 void imm32(code& out, std::uint32_t value)

@@ -11,7 +11,7 @@ namespace x64::enc {
 using code = std::vector<std::uint8_t>;
 
 // Host register numbers as the encoding names them.
-enum hreg : int { rax = 0, rcx = 1, rdx = 2, rbx = 3, rsp = 4, rbp = 5, rsi = 6, rdi = 7, r10 = 10, r11 = 11, r12 = 12 };
+enum hreg : int { rax = 0, rcx = 1, rdx = 2, rbx = 3, rsp = 4, rbp = 5, rsi = 6, rdi = 7, r10 = 10, r11 = 11, r12 = 12, r13 = 13 };
 
 // Condition codes, the low nibble of Jcc and SETcc.
 enum cc : std::uint8_t {
@@ -27,7 +27,7 @@ void reg_reg(code& out, std::initializer_list<std::uint8_t> opcode, int reg, int
 void reg_mem11(code& out, std::initializer_list<std::uint8_t> opcode, int reg, bool wide,
 	       bool byte_regs = false);
 
-// Register and the memory at [base + disp32].
+// Register and the memory at [base + disp], in the shortest form.
 void reg_mem_base(code& out, std::initializer_list<std::uint8_t> opcode, int reg, int base, std::int32_t disp,
 		  bool wide, bool byte_regs = false);
 
