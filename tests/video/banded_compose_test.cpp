@@ -125,6 +125,38 @@ TEST_F(banded_compose, equals_pass_by_pass_composition) {
     }
 }
 
+// The calling thread alone and the whole pool make the same picture: the
+// layer buffers are drawn by row ranges on the pool too.
+TEST_F(banded_compose, the_pool_draws_what_the_calling_thread_draws) {
+    const shape_case no_margins{4.0f / 3.0f, true, "no margins"}, wide{16.0f / 9.0f, true, "wide"},
+        bars{21.0f / 9.0f, false, "4:3 with bars"};
+    const struct {
+        int factor;
+        shape_case shape;
+    } cases[] = {{1, wide}, {2, no_margins}, {3, bars}, {5, wide}, {8, bars}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.shape.what << " factor " << c.factor);
+        std::vector<uint32_t> alone;
+        for (int workers : {0, 5}) {
+            row_pool pool(workers);
+            row_pool::route(&pool);
+            auto b = make_board(c.factor, c.shape.wide_word);
+            b->set_aspect_ratio(c.shape.aspect);
+            b->redraw();
+            row_pool::route(nullptr);
+            if (workers == 0) {
+                alone = b->screen.pixels;
+                continue;
+            }
+            size_t differ = 0, first = 0;
+            for (size_t i = 0; i < alone.size(); i++)
+                if (b->screen.pixels[i] != alone[i] && differ++ == 0) first = i;
+            EXPECT_EQ(differ, 0u) << "first at row " << first / size_t(b->screen.width) << " column "
+                                  << first % size_t(b->screen.width);
+        }
+    }
+}
+
 // The sink sees each output row once, in bands of whole native rows, after
 // the band is final.
 TEST_F(banded_compose, the_sink_takes_every_finished_row_once) {

@@ -449,6 +449,17 @@ void end_tile_copies(torvik& b, bitmap_rgb32& dst, row_step finished, void* cont
     q.deferring = false;
 }
 
+// One layer pass at native size into the cleared layer buffer, its rows
+// shared out over the pool: each slice clears and draws its own rows.
+static void draw_layer_buffer(torvik& b, const rectangle& whole, int layer, int flags) {
+    bitmap_rgb32& lb = b.layer_buffer;
+    const int width = lb.width;
+    row_pool::run(lb.height, [&](int first, int last) {
+        std::fill(lb.row(first), lb.row(first) + size_t(last - first) * size_t(width), torvik::empty_pixel);
+        b.tiles.draw_layer_rows(lb, whole, layer, flags, first, last);
+    }, long(width) + W);
+}
+
 void torvik::draw_tiles(bitmap_rgb32& dst, const rectangle& clip, int layer, int flags) {
     if ((tile_skip() >> (layer & 31)) & 1) return;
     if (render_factor == 1 && margin == 0) {
@@ -459,7 +470,6 @@ void torvik::draw_tiles(bitmap_rgb32& dst, const rectangle& clip, int layer, int
     }
 
     if (layer_buffer.width != W + 2 * margin || layer_buffer.height != H) layer_buffer.resize(W + 2 * margin, H);
-    std::fill(layer_buffer.pixels.begin(), layer_buffer.pixels.end(), empty_pixel);
     tiles.x_offset = margin;
     const rectangle whole{0, layer_buffer.width - 1, 0, layer_buffer.height - 1};
     const bool background = flags & opaque_mode;
@@ -471,14 +481,11 @@ void torvik::draw_tiles(bitmap_rgb32& dst, const rectangle& clip, int layer, int
     if (sky_path) {
         layer_ids.assign(layer_buffer.pixels.size(), 0xFFFFFFFF);
         tiles.ids = layer_ids.data();
-        tiles.draw_layer(layer_buffer, whole, 4, flags);
-        tiles.ids = nullptr;
-        tiles.x_offset = 0;
-        find_stage_backdrop();
-    } else {
-        tiles.draw_layer(layer_buffer, whole, layer, flags);
-        tiles.x_offset = 0;
     }
+    draw_layer_buffer(*this, whole, layer, flags);
+    tiles.ids = nullptr;
+    tiles.x_offset = 0;
+    if (sky_path) find_stage_backdrop();
 
     const bool stretch = margin > 0 && background && wide;
     if (layer == 4 && background) {
