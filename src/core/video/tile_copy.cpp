@@ -6,6 +6,7 @@
 // runs them band by band, every step of a band before the next band.
 #include "tile_copy.h"
 
+#include "raster_state.h"
 #include "row_pool.h"
 
 #include <algorithm>
@@ -50,12 +51,18 @@ inline uint32_t over(uint32_t p, uint32_t under) {
 
 // Rows whose edges are opaque and which are at least 90 % opaque extend
 // their edge colours into the side margins.
-void side_fill(bitmap_rgb32& dst, const uint32_t* src, int margin, int f, int out_row, int rows) {
-    const uint32_t left = src[margin], right = src[margin + W - 1];
-    if (left == torvik::empty_pixel || right == torvik::empty_pixel) return;
+bool side_colours(const uint32_t* src, int margin, uint32_t& left, uint32_t& right) {
+    left = src[margin];
+    right = src[margin + W - 1];
+    if (left == torvik::empty_pixel || right == torvik::empty_pixel) return false;
     int opaque = 0;
     for (int x = 0; x < W; x++) opaque += src[margin + x] != torvik::empty_pixel;
-    if (opaque * 10 <= 4463) return;
+    return opaque * 10 > 4463;
+}
+
+void side_fill(bitmap_rgb32& dst, const uint32_t* src, int margin, int f, int out_row, int rows) {
+    uint32_t left, right;
+    if (!side_colours(src, margin, left, right)) return;
     const int left_end = std::min(dst.width, f * margin);
     const int right_start = std::min(dst.width, f * (margin + W));
     for (int r = 0; r < rows; r++) {
@@ -88,6 +95,7 @@ struct copy_op {
     rectangle clip;                     // fill
     row_step step = nullptr;            // rows
     void* context = nullptr;
+    row_test writes = nullptr;          // rows: null when it may always write
 };
 
 // A deque, so that a step's own picture stays put as the queue grows; its
@@ -255,6 +263,66 @@ bool covers_row(const torvik& b, const copy_op& op, const bitmap_rgb32& dst, int
     return true;
 }
 
+// Whether a run of steps from k on may be composed once per native row of
+// the band (output rows [y0, y1)): fills over the whole width of the band,
+// block copies, and row steps that would write nothing there. Returns the
+// end of the run (k when there is none).
+int uniform_run_end(const bitmap_rgb32& dst, const copy_queue& q, int k, int count, int y0, int y1) {
+    int end = k;
+    for (; end < count; end++) {
+        const copy_op& op = q.ops[size_t(end)];
+        if (op.kind == copy_op::block) continue;
+        if (op.kind == copy_op::fill) {
+            const rectangle& c = op.clip;
+            if (c.min_x <= 0 && c.max_x >= dst.width - 1 && c.min_y <= y0 && c.max_y >= y1 - 1) continue;
+            break;
+        }
+        if (op.kind == copy_op::rows && op.writes && !op.writes(op.context, y0, y1)) continue;
+        break;
+    }
+    // Trailing row steps are left to the ordinary path.
+    while (end > k && q.ops[size_t(end - 1)].kind == copy_op::rows) end--;
+    return end;
+}
+
+// Steps [c, e) of native row i, where step c writes the whole row, composed
+// into `line` (one output row) and copied to the row's output rows.
+void compose_uniform_row(const torvik& b, const copy_queue& q, int c, int e, bitmap_rgb32& dst, int i, int out_first,
+                         int out_last) {
+    const int f = b.render_factor, width = dst.width;
+    thread_local std::vector<uint32_t> line;
+    if (line.size() < size_t(width)) line.resize(size_t(width));
+    uint32_t* out = line.data();
+    for (int n = c; n < e; n++) {
+        const copy_op& op = q.ops[size_t(n)];
+        if (op.kind == copy_op::fill) {
+            std::fill(out, out + width, op.colour);
+            continue;
+        }
+        if (op.kind != copy_op::block) continue;  // a row step that writes nothing here
+        const uint32_t* src = op.src->row(i);
+        if (op.stretch) {
+            int j = 0;
+            for (const copy_op::span_t& run : op.spans) {
+                const uint32_t p = src[run.column];
+                if (p != torvik::empty_pixel) std::fill(out + j, out + run.end, p);
+                j = run.end;
+            }
+            continue;
+        }
+        for (int j = 0, n_cols = op.cols; j < n_cols; j++) {
+            const uint32_t p = src[j];
+            if (p != torvik::empty_pixel) std::fill_n(out + size_t(j) * size_t(f), f, p);
+        }
+        uint32_t left, right;
+        if (op.side && side_colours(src, b.margin, left, right)) {
+            std::fill(out, out + std::min(width, f * b.margin), left);
+            std::fill(out + std::min(width, f * (b.margin + W)), out + width, right);
+        }
+    }
+    for (int r = out_first; r < out_last; r++) std::copy(out, out + width, dst.row(r));
+}
+
 // Native rows per band: about this many output pixels, so that a band's rows
 // stay in cache from its first step to its last.
 constexpr long band_pixels = 1 << 16;
@@ -285,9 +353,43 @@ void run_queue(const torvik& b, bitmap_rgb32& dst, row_step finished = nullptr, 
             }
             for (int k = 0; k < count;) {
                 const copy_op& op = q.ops[size_t(k)];
+                const int y0 = std::min(i0 * f, dst.height), y1 = std::min(i1 * f, dst.height);
+                const int run = uniform_row_copies && f > 1 ? uniform_run_end(dst, q, k, count, y0, y1) : k;
+                if (run > k) {
+                    for (int i = i0; i < i1; i++) {
+                        const int start = std::max(k, from[size_t(i - i0)]);
+                        const int out_first = std::min(i * f, dst.height), out_last = std::min(i * f + f, dst.height);
+                        int c = -1;
+                        for (int n = run - 1; n >= start && c < 0; n--)
+                            if (q.ops[size_t(n)].kind != copy_op::rows && covers_row(b, q.ops[size_t(n)], dst, i))
+                                c = n;
+                        if (c >= 0) {
+                            compose_uniform_row(b, q, c, run, dst, i, out_first, out_last);
+                            continue;
+                        }
+                        for (int g = start; g < run;) {
+                            const copy_op& o = q.ops[size_t(g)];
+                            if (o.kind == copy_op::rows) {
+                                g++;
+                                continue;
+                            }
+                            const int ge = std::min(group_end(b, q, g, count), run);
+                            if (whole_row(o)) apply_whole_rows(b, q, g, ge, dst, i, out_first, out_last);
+                            else if (ge > g + 1) apply_blocks(b, q, g, ge, dst, i, out_first, out_last);
+                            else apply(b, o, dst, i, out_first, out_last);
+                            g = ge;
+                        }
+                    }
+                    // The row steps passed over write nothing; run them all the same, in order.
+                    for (int n = k; n < run; n++) {
+                        const copy_op& o = q.ops[size_t(n)];
+                        if (o.kind == copy_op::rows && y1 > y0) o.step(o.context, dst, y0, y1);
+                    }
+                    k = run;
+                    continue;
+                }
                 const int end = group_end(b, q, k, count);
                 if (op.kind == copy_op::rows) {
-                    const int y0 = std::min(i0 * f, dst.height), y1 = std::min(i1 * f, dst.height);
                     if (y1 > y0) op.step(op.context, dst, y0, y1);
                 } else {
                     for (int i = i0; i < i1; i++) {
@@ -433,12 +535,13 @@ void end_tile_copies(torvik& b, bitmap_rgb32& dst) {
     queue().deferring = false;
 }
 
-void queue_rows(torvik& b, bitmap_rgb32& dst, row_step step, void* context) {
+void queue_rows(torvik& b, bitmap_rgb32& dst, row_step step, void* context, row_test writes) {
     copy_op& op = next_op();
     op.kind = copy_op::rows;
     op.src = nullptr;
     op.step = step;
     op.context = context;
+    op.writes = writes;
     finish(b, dst);
 }
 
