@@ -285,6 +285,27 @@ int uniform_run_end(const bitmap_rgb32& dst, const copy_queue& q, int k, int cou
     return end;
 }
 
+// The opaque pixels of a native row as blocks of F output pixels.
+template <int F>
+void widen_by(uint32_t* out, const uint32_t* src, int cols) {
+    for (int j = 0; j < cols; j++) {
+        const uint32_t p = src[j];
+        if (p != torvik::empty_pixel)
+            for (int t = 0; t < F; t++) out[size_t(j) * F + size_t(t)] = p;
+    }
+}
+
+template <int... F>
+constexpr std::array<void (*)(uint32_t*, const uint32_t*, int), sizeof...(F)> widen_table(
+    std::integer_sequence<int, F...>) {
+    return {&widen_by<F + 1>...};
+}
+
+void widen(int f, uint32_t* out, const uint32_t* src, int cols) {
+    static constexpr auto table = widen_table(std::make_integer_sequence<int, 12>{});
+    table[size_t(std::clamp(f, 1, 12) - 1)](out, src, cols);
+}
+
 // Steps [c, e) of native row i, where step c writes the whole row, composed
 // into `line` (one output row) and copied to the row's output rows.
 void compose_uniform_row(const torvik& b, const copy_queue& q, int c, int e, bitmap_rgb32& dst, int i, int out_first,
@@ -310,15 +331,38 @@ void compose_uniform_row(const torvik& b, const copy_queue& q, int c, int e, bit
             }
             continue;
         }
-        for (int j = 0, n_cols = op.cols; j < n_cols; j++) {
-            const uint32_t p = src[j];
-            if (p != torvik::empty_pixel) std::fill_n(out + size_t(j) * size_t(f), f, p);
+        // Plain blocks up to the next other step (row steps here write
+        // nothing) merged at native size and widened once; their side fills
+        // only reach the margins, which no layer draws into, so they follow.
+        const int cols = op.cols;
+        int last = n + 1;
+        for (; last < e; last++) {
+            const copy_op& o = q.ops[size_t(last)];
+            if (o.kind == copy_op::rows) continue;
+            if (o.kind != copy_op::block || o.stretch || o.cols != cols) break;
         }
-        uint32_t left, right;
-        if (op.side && side_colours(src, b.margin, left, right)) {
-            std::fill(out, out + std::min(width, f * b.margin), left);
-            std::fill(out + std::min(width, f * (b.margin + W)), out + width, right);
+        const uint32_t* merged = src;
+        if (last > n + 1) {
+            thread_local std::vector<uint32_t> native;
+            native.assign(src, src + cols);
+            for (int m = n + 1; m < last; m++) {
+                const copy_op& o = q.ops[size_t(m)];
+                if (o.kind == copy_op::rows) continue;
+                const uint32_t* s = o.src->row(i);
+                for (int j = 0; j < cols; j++) native[size_t(j)] = over(s[j], native[size_t(j)]);
+            }
+            merged = native.data();
         }
+        widen(f, out, merged, cols);
+        for (int m = n; m < last; m++) {
+            const copy_op& o = q.ops[size_t(m)];
+            uint32_t left, right;
+            if (o.kind == copy_op::block && o.side && side_colours(o.src->row(i), b.margin, left, right)) {
+                std::fill(out, out + std::min(width, f * b.margin), left);
+                std::fill(out + std::min(width, f * (b.margin + W)), out + width, right);
+            }
+        }
+        n = last - 1;
     }
     for (int r = out_first; r < out_last; r++) std::copy(out, out + width, dst.row(r));
 }
