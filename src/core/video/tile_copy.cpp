@@ -476,11 +476,17 @@ void take_source(torvik& b, copy_op& op) {
 // Whether a copy writes every output pixel: the layer opaque over the whole
 // native picture, spread over the whole width. Steps queued before such a
 // copy would only be overwritten, so they are dropped.
-bool covers_output(const torvik& b, const bitmap_rgb32& dst, int first_column, int end_column) {
+// Whether the layer buffer is opaque over the native picture, when the
+// drawing found out already; else it is looked at here.
+enum class opaque_t { unknown, no, yes };
+
+bool covers_output(const torvik& b, const bitmap_rgb32& dst, int first_column, int end_column,
+                   opaque_t known = opaque_t::unknown) {
     if (!queue().deferring || queue().count == 0) return false;
     if (first_column > 0 || end_column < dst.width || dst.height != b.render_factor * H) return false;
     const bitmap_rgb32& lb = b.layer_buffer;
     if (lb.width < b.margin + W || lb.height < H) return false;
+    if (known != opaque_t::unknown) return known == opaque_t::yes;
     for (int y = 0; y < H; y++) {
         const uint32_t* row = lb.row(y) + b.margin;
         for (int x = 0; x < W; x++)
@@ -496,11 +502,12 @@ void finish(torvik& b, bitmap_rgb32& dst) {
 
 }  // namespace
 
-void copy_layer(torvik& b, bitmap_rgb32& dst, bool stretch) {
+static void copy_layer(torvik& b, bitmap_rgb32& dst, bool stretch, opaque_t known) {
     const int f = b.render_factor, margin = b.margin;
     const int width = dst.width;
     // Without stretching the layer reaches the edges only without margins.
-    if (covers_output(b, dst, stretch ? 0 : f * margin, stretch ? width : std::min(b.layer_buffer.width, width / f) * f))
+    if (covers_output(b, dst, stretch ? 0 : f * margin,
+                      stretch ? width : std::min(b.layer_buffer.width, width / f) * f, known))
         queue().count = 0;
     copy_op& op = next_op();
     op.kind = copy_op::block;
@@ -521,12 +528,12 @@ void copy_layer(torvik& b, bitmap_rgb32& dst, bool stretch) {
     finish(b, dst);
 }
 
-void copy_layer_shifted(torvik& b, bitmap_rgb32& dst, bool stretch, float dx, float dy) {
+static void copy_layer_shifted(torvik& b, bitmap_rgb32& dst, bool stretch, float dx, float dy, opaque_t known) {
     const int f = b.render_factor, margin = b.margin;
     const int width = dst.width;
     const int start = stretch ? 0 : std::min(width, f * margin);
     const int end = stretch ? width : std::min(width, f * (margin + W));
-    if (covers_output(b, dst, start, end)) queue().count = 0;
+    if (covers_output(b, dst, start, end, known)) queue().count = 0;
     copy_op& op = next_op();
     op.kind = copy_op::shifted;
     op.start = start;
@@ -540,6 +547,12 @@ void copy_layer_shifted(torvik& b, bitmap_rgb32& dst, bool stretch, float dx, fl
     op.shift_y = std::lround(dy * float(f));
     take_source(b, op);
     finish(b, dst);
+}
+
+void copy_layer(torvik& b, bitmap_rgb32& dst, bool stretch) { copy_layer(b, dst, stretch, opaque_t::unknown); }
+
+void copy_layer_shifted(torvik& b, bitmap_rgb32& dst, bool stretch, float dx, float dy) {
+    copy_layer_shifted(b, dst, stretch, dx, dy, opaque_t::unknown);
 }
 
 bool defer_tile_copies(const torvik& b, const bitmap_rgb32& dst) {
@@ -597,14 +610,29 @@ void end_tile_copies(torvik& b, bitmap_rgb32& dst, row_step finished, void* cont
 }
 
 // One layer pass at native size into the cleared layer buffer, its rows
-// shared out over the pool: each slice clears and draws its own rows.
-static void draw_layer_buffer(torvik& b, const rectangle& whole, int layer, int flags) {
+// shared out over the pool: each slice clears and draws its own rows (and
+// their ids, when asked). With `look`, whether the native picture came out
+// opaque, each slice looking at its rows while they are in cache.
+static opaque_t draw_layer_buffer(torvik& b, const rectangle& whole, int layer, int flags, bool look,
+                                  uint32_t* ids) {
     bitmap_rgb32& lb = b.layer_buffer;
-    const int width = lb.width;
+    const size_t width = size_t(lb.width);
+    std::atomic<bool> gap{false};
     row_pool::run(lb.height, [&](int first, int last) {
-        std::fill(lb.row(first), lb.row(first) + size_t(last - first) * size_t(width), torvik::empty_pixel);
+        const size_t n = size_t(last - first) * width;
+        std::fill(lb.row(first), lb.row(first) + n, torvik::empty_pixel);
+        if (ids) std::fill(ids + size_t(first) * width, ids + size_t(first) * width + n, 0xFFFFFFFFu);
         b.tiles.draw_layer_rows(lb, whole, layer, flags, first, last);
+        if (!look || lb.width < b.margin + W) return;
+        for (int y = first; y < std::min(last, H) && !gap.load(std::memory_order_relaxed); y++) {
+            const uint32_t* row = lb.row(y) + b.margin;
+            bool opaque = true;
+            for (int x = 0; x < W; x++) opaque &= row[x] != torvik::empty_pixel;
+            if (!opaque) gap.store(true, std::memory_order_relaxed);
+        }
     }, long(width) + W);
+    if (!look) return opaque_t::unknown;
+    return gap.load() ? opaque_t::no : opaque_t::yes;
 }
 
 void torvik::draw_tiles(bitmap_rgb32& dst, const rectangle& clip, int layer, int flags) {
@@ -626,15 +654,16 @@ void torvik::draw_tiles(bitmap_rgb32& dst, const rectangle& clip, int layer, int
         sky_path = !skies.empty();
     }
     if (sky_path) {
-        layer_ids.assign(layer_buffer.pixels.size(), 0xFFFFFFFF);
+        layer_ids.resize(layer_buffer.pixels.size());  // cleared with the rows
         tiles.ids = layer_ids.data();
     }
-    draw_layer_buffer(*this, whole, layer, flags);
+    const bool stretch = margin > 0 && background && wide;
+    // Only a copy over the whole width can cover the output.
+    const opaque_t opaque = draw_layer_buffer(*this, whole, layer, flags, stretch || margin == 0, sky_path ? tiles.ids : nullptr);
     tiles.ids = nullptr;
     tiles.x_offset = 0;
     if (sky_path) find_stage_backdrop();
 
-    const bool stretch = margin > 0 && background && wide;
     if (layer == 4 && background) {
         float dx = 0, dy = 0;
         predict_scroll(dx, dy);
@@ -644,9 +673,9 @@ void torvik::draw_tiles(bitmap_rgb32& dst, const rectangle& clip, int layer, int
             return;
         }
         if (dx != 0 || dy != 0) {
-            copy_layer_shifted(*this, dst, stretch, dx, dy);
+            copy_layer_shifted(*this, dst, stretch, dx, dy, opaque);
             return;
         }
     }
-    copy_layer(*this, dst, stretch);
+    copy_layer(*this, dst, stretch, opaque);
 }
