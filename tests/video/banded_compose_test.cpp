@@ -134,7 +134,7 @@ TEST_F(banded_compose, the_pool_draws_what_the_calling_thread_draws) {
     const struct {
         int factor;
         shape_case shape;
-    } cases[] = {{1, wide}, {2, no_margins}, {3, bars}, {5, wide}, {8, bars}};
+    } cases[] = {{1, no_margins}, {1, wide}, {2, no_margins}, {3, bars}, {5, wide}, {8, bars}};
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.shape.what << " factor " << c.factor);
         std::vector<uint32_t> alone;

@@ -640,7 +640,11 @@ void torvik::draw_tiles(bitmap_rgb32& dst, const rectangle& clip, int layer, int
     if (render_factor == 1 && margin == 0) {
         flush_tile_copies(*this, dst);  // queued steps come first
         tiles.x_offset = 0;
-        tiles.draw_layer(dst, clip, layer, flags);
+        // Rows are drawn independently, so the pool shares them out; each
+        // pixel costs about two writes (a palette read and a select).
+        row_pool::run(dst.height, [&](int first, int last) {
+            tiles.draw_layer_rows(dst, clip, layer, flags, first, last);
+        }, 2L * W);
         return;
     }
 
