@@ -85,6 +85,7 @@ struct shape_case {
 struct banded_compose : ::testing::Test {
     void TearDown() override {
         banded_composition = true;
+        uniform_row_copies = true;
         row_pool::route(nullptr);
     }
 };
@@ -122,6 +123,76 @@ TEST_F(banded_compose, equals_pass_by_pass_composition) {
         EXPECT_EQ(differ, 0u) << "first at row " << first / size_t(b->screen.width) << " column "
                               << first % size_t(b->screen.width);
         row_pool::route(nullptr);
+    }
+}
+
+// The calling thread alone and the whole pool make the same picture: the
+// layer buffers are drawn by row ranges on the pool too.
+TEST_F(banded_compose, the_pool_draws_what_the_calling_thread_draws) {
+    const shape_case no_margins{4.0f / 3.0f, true, "no margins"}, wide{16.0f / 9.0f, true, "wide"},
+        bars{21.0f / 9.0f, false, "4:3 with bars"};
+    const struct {
+        int factor;
+        shape_case shape;
+    } cases[] = {{1, no_margins}, {1, wide}, {2, no_margins}, {3, bars}, {5, wide}, {8, bars}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.shape.what << " factor " << c.factor);
+        std::vector<uint32_t> alone;
+        for (int workers : {0, 5}) {
+            row_pool pool(workers);
+            row_pool::route(&pool);
+            auto b = make_board(c.factor, c.shape.wide_word);
+            b->set_aspect_ratio(c.shape.aspect);
+            b->redraw();
+            row_pool::route(nullptr);
+            if (workers == 0) {
+                alone = b->screen.pixels;
+                continue;
+            }
+            size_t differ = 0, first = 0;
+            for (size_t i = 0; i < alone.size(); i++)
+                if (b->screen.pixels[i] != alone[i] && differ++ == 0) first = i;
+            EXPECT_EQ(differ, 0u) << "first at row " << first / size_t(b->screen.width) << " column "
+                                  << first % size_t(b->screen.width);
+        }
+    }
+}
+
+// Copies whose output rows come out alike, composed once per native row
+// (over row steps that write nothing, such as tag clearing in bands no
+// polygon reached, and with side fills), against the same steps on every
+// output row.
+TEST_F(banded_compose, rows_composed_once_equal_rows_composed_step_by_step) {
+    const shape_case no_margins{4.0f / 3.0f, true, "no margins"}, wide{16.0f / 9.0f, true, "wide"},
+        bars{16.0f / 9.0f, false, "4:3 with bars"};
+    const struct {
+        int factor;
+        shape_case shape;
+        bool banded;
+    } cases[] = {{2, wide, true}, {2, bars, false}, {3, no_margins, true}, {4, bars, true},
+                 {5, wide, false}, {8, wide, true}, {12, bars, true}};
+    row_pool pool(3);
+    row_pool::route(&pool);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.shape.what << " factor " << c.factor << " banded " << c.banded);
+        auto b = make_board(c.factor, c.shape.wide_word);
+        // The top 128 rows all from map 0 and its tiles all in layer 0: rows
+        // nearly full, whose edge colours fill the margins in the wide state.
+        for (size_t i = 0; i < 16 * 64; i++) b->tiles.tile_ram[i] &= 0x7FFF;
+        for (size_t i = 0x6000; i < 0x6000 + 128 * 4; i++) b->tiles.tile_ram[i] = 0;
+        b->set_aspect_ratio(c.shape.aspect);
+        banded_composition = c.banded;
+        uniform_row_copies = false;
+        b->redraw();
+        const std::vector<uint32_t> reference = b->screen.pixels;
+        uniform_row_copies = true;
+        b->tiles.dirty = true;
+        b->redraw();
+        size_t differ = 0, first = 0;
+        for (size_t i = 0; i < reference.size(); i++)
+            if (b->screen.pixels[i] != reference[i] && differ++ == 0) first = i;
+        EXPECT_EQ(differ, 0u) << "first at row " << first / size_t(b->screen.width) << " column "
+                              << first % size_t(b->screen.width);
     }
 }
 

@@ -1,6 +1,7 @@
 // Tile layers: the decoded caches and one layer pass against the naive
 // per-pixel renderer, and the hardware's corner cases.
 #include "png_dump.h"
+#include "row_pool.h"
 #include "tile_layers.h"
 #include "tile_reference.h"
 
@@ -89,6 +90,56 @@ TEST(tiles, layer_passes_match_the_per_pixel_rules) {
         EXPECT_EQ(differing, 0) << what;
         EXPECT_TRUE(ids_actual == ids_expected) << what;
         failures += differing != 0 || ids_actual != ids_expected;
+    }
+}
+
+// A pass drawn as separate row ranges, by one thread in uneven pieces or by
+// the pool's workers at once, is the whole pass: every scroll and split
+// setting, with and without ids and margins.
+TEST(tiles, layer_rows_drawn_apart_equal_the_whole_pass) {
+    std::mt19937 rng(77);
+    torvik::tile_state tiles;
+    std::vector<uint32_t> palette(8192);
+    random_palette(palette.data(), rng);
+    row_pool pool(3);
+    int failures = 0;
+    for (int trial = 0; trial < 160 && failures < 3; trial++) {
+        if (trial % 8 == 0) random_tile_ram(tiles, rng);
+        random_registers(tiles, rng);
+        decode_tilemaps(tiles, palette.data());
+        const int layer = int(rng() % 8);
+        const int flags = rng() % 2 ? 0x10000 : 0;
+        tiles.x_offset = rng() % 2 ? int(rng() % 120) : 0;
+        const int width = 496 + 2 * tiles.x_offset, height = 384;
+        const rectangle clip{0, width - 1, int(rng() % 40), height - 1 - int(rng() % 40)};
+        const bool with_ids = rng() % 3 == 0;
+
+        bitmap_rgb32 whole;
+        whole.resize(width, height);
+        std::fill(whole.pixels.begin(), whole.pixels.end(), sentinel);
+        bitmap_rgb32 pieces = whole, pooled = whole;
+        std::vector<uint32_t> ids_whole(with_ids ? whole.pixels.size() : 0, 0xFFFFFFFF);
+        std::vector<uint32_t> ids_pieces = ids_whole, ids_pooled = ids_whole;
+        auto with = [&](std::vector<uint32_t>& ids) { tiles.ids = with_ids ? ids.data() : nullptr; };
+
+        with(ids_whole);
+        tiles.draw_layer(whole, clip, layer, flags);
+        with(ids_pieces);
+        for (int y = 0; y < height;) {
+            const int end = std::min(height, y + 1 + int(rng() % 90));
+            tiles.draw_layer_rows(pieces, clip, layer, flags, y, end);
+            y = end;
+        }
+        with(ids_pooled);
+        pool.run_job(height, [&](int first, int last) { tiles.draw_layer_rows(pooled, clip, layer, flags, first, last); });
+        tiles.ids = nullptr;
+
+        const std::string what = "trial " + std::to_string(trial) + " layer " + std::to_string(layer) + " split " +
+                                 std::to_string(tiles.tile_ram[0x5004 + (layer / 2 & 2)] & 0x6000);
+        const bool same = pieces.pixels == whole.pixels && pooled.pixels == whole.pixels &&
+                          ids_pieces == ids_whole && ids_pooled == ids_whole;
+        EXPECT_TRUE(same) << what;
+        failures += !same;
     }
 }
 

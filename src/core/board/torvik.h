@@ -41,6 +41,10 @@ public:
         std::vector<uint16_t> decoded_chars, decoded_tiles;
 
         void draw_layer(bitmap_rgb32& dst, const rectangle& clip, int layer, int flags);
+        // The same pass limited to dst rows [y_first, y_end): rows are drawn
+        // independently, so threads may draw disjoint row ranges at once.
+        void draw_layer_rows(bitmap_rgb32& dst, const rectangle& clip, int layer, int flags, int y_first,
+                             int y_end);
     };
 
     // A FIFO of 32-bit words between the V60 and the geometry processor.

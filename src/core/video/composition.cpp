@@ -15,6 +15,7 @@
 bool factor_above_one = false;
 bool own_raster_rules = false;
 bool banded_composition = true;
+bool uniform_row_copies = true;
 int touched_min = 0x40000000;
 int touched_max = -1;
 
@@ -132,6 +133,12 @@ void clear_step(void* context, bitmap_rgb32& dst, int y0, int y1) {
     band_tags_t& tags = band_tags();
     clear_tag_rows(dst, k.c, std::max({y0, tags.min, k.c.min_y}), std::min({y1 - 1, tags.max, k.c.max_y}));
     tags = band_tags_t{};
+}
+
+// Nothing to clear unless a batch on this thread tagged rows of the band.
+bool clear_writes(void*, int, int) {
+    const band_tags_t& tags = band_tags();
+    return tags.min <= tags.max;
 }
 
 void bars_step(void* context, bitmap_rgb32& dst, int y0, int y1) {
@@ -264,7 +271,7 @@ void torvik::screen_update(bitmap_rgb32& dst, const rectangle& clip) {
     // before hold no tag a band could miss, since only the batches tag.
     auto tags_cleared = [&] {
         if (!banded) return clear_tags(dst, c);
-        queue_rows(*this, dst, clear_step, &steps);
+        queue_rows(*this, dst, clear_step, &steps, clear_writes);
         touched_min = 0x40000000;
         touched_max = -1;
     };

@@ -9,6 +9,10 @@ extern bool own_raster_rules;  // factor >= 2 and QN_CLASSIC_RASTER unset
 // Composition of the board's output band by band (else pass by pass over the
 // whole picture): the same picture either way, which the tests compare.
 extern bool banded_composition;
+// Tile copies whose output rows all come out alike composed once per native
+// row and copied to its output rows (else step by step on every output row):
+// the same picture either way, which the tests compare.
+extern bool uniform_row_copies;
 extern int touched_min;        // 0x40000000 when no row is tagged
 extern int touched_max;        // -1 when no row is tagged
 

@@ -6,6 +6,7 @@
 // runs them band by band, every step of a band before the next band.
 #include "tile_copy.h"
 
+#include "raster_state.h"
 #include "row_pool.h"
 
 #include <algorithm>
@@ -50,12 +51,18 @@ inline uint32_t over(uint32_t p, uint32_t under) {
 
 // Rows whose edges are opaque and which are at least 90 % opaque extend
 // their edge colours into the side margins.
-void side_fill(bitmap_rgb32& dst, const uint32_t* src, int margin, int f, int out_row, int rows) {
-    const uint32_t left = src[margin], right = src[margin + W - 1];
-    if (left == torvik::empty_pixel || right == torvik::empty_pixel) return;
+bool side_colours(const uint32_t* src, int margin, uint32_t& left, uint32_t& right) {
+    left = src[margin];
+    right = src[margin + W - 1];
+    if (left == torvik::empty_pixel || right == torvik::empty_pixel) return false;
     int opaque = 0;
     for (int x = 0; x < W; x++) opaque += src[margin + x] != torvik::empty_pixel;
-    if (opaque * 10 <= 4463) return;
+    return opaque * 10 > 4463;
+}
+
+void side_fill(bitmap_rgb32& dst, const uint32_t* src, int margin, int f, int out_row, int rows) {
+    uint32_t left, right;
+    if (!side_colours(src, margin, left, right)) return;
     const int left_end = std::min(dst.width, f * margin);
     const int right_start = std::min(dst.width, f * (margin + W));
     for (int r = 0; r < rows; r++) {
@@ -88,6 +95,7 @@ struct copy_op {
     rectangle clip;                     // fill
     row_step step = nullptr;            // rows
     void* context = nullptr;
+    row_test writes = nullptr;          // rows: null when it may always write
 };
 
 // A deque, so that a step's own picture stays put as the queue grows; its
@@ -255,6 +263,110 @@ bool covers_row(const torvik& b, const copy_op& op, const bitmap_rgb32& dst, int
     return true;
 }
 
+// Whether a run of steps from k on may be composed once per native row of
+// the band (output rows [y0, y1)): fills over the whole width of the band,
+// block copies, and row steps that would write nothing there. Returns the
+// end of the run (k when there is none).
+int uniform_run_end(const bitmap_rgb32& dst, const copy_queue& q, int k, int count, int y0, int y1) {
+    int end = k;
+    for (; end < count; end++) {
+        const copy_op& op = q.ops[size_t(end)];
+        if (op.kind == copy_op::block) continue;
+        if (op.kind == copy_op::fill) {
+            const rectangle& c = op.clip;
+            if (c.min_x <= 0 && c.max_x >= dst.width - 1 && c.min_y <= y0 && c.max_y >= y1 - 1) continue;
+            break;
+        }
+        if (op.kind == copy_op::rows && op.writes && !op.writes(op.context, y0, y1)) continue;
+        break;
+    }
+    // Trailing row steps are left to the ordinary path.
+    while (end > k && q.ops[size_t(end - 1)].kind == copy_op::rows) end--;
+    return end;
+}
+
+// The opaque pixels of a native row as blocks of F output pixels.
+template <int F>
+void widen_by(uint32_t* out, const uint32_t* src, int cols) {
+    for (int j = 0; j < cols; j++) {
+        const uint32_t p = src[j];
+        if (p != torvik::empty_pixel)
+            for (int t = 0; t < F; t++) out[size_t(j) * F + size_t(t)] = p;
+    }
+}
+
+template <int... F>
+constexpr std::array<void (*)(uint32_t*, const uint32_t*, int), sizeof...(F)> widen_table(
+    std::integer_sequence<int, F...>) {
+    return {&widen_by<F + 1>...};
+}
+
+void widen(int f, uint32_t* out, const uint32_t* src, int cols) {
+    static constexpr auto table = widen_table(std::make_integer_sequence<int, 12>{});
+    table[size_t(std::clamp(f, 1, 12) - 1)](out, src, cols);
+}
+
+// Steps [c, e) of native row i, where step c writes the whole row, composed
+// into `line` (one output row) and copied to the row's output rows.
+void compose_uniform_row(const torvik& b, const copy_queue& q, int c, int e, bitmap_rgb32& dst, int i, int out_first,
+                         int out_last) {
+    const int f = b.render_factor, width = dst.width;
+    thread_local std::vector<uint32_t> line;
+    if (line.size() < size_t(width)) line.resize(size_t(width));
+    uint32_t* out = line.data();
+    for (int n = c; n < e; n++) {
+        const copy_op& op = q.ops[size_t(n)];
+        if (op.kind == copy_op::fill) {
+            std::fill(out, out + width, op.colour);
+            continue;
+        }
+        if (op.kind != copy_op::block) continue;  // a row step that writes nothing here
+        const uint32_t* src = op.src->row(i);
+        if (op.stretch) {
+            int j = 0;
+            for (const copy_op::span_t& run : op.spans) {
+                const uint32_t p = src[run.column];
+                if (p != torvik::empty_pixel) std::fill(out + j, out + run.end, p);
+                j = run.end;
+            }
+            continue;
+        }
+        // Plain blocks up to the next other step (row steps here write
+        // nothing) merged at native size and widened once; their side fills
+        // only reach the margins, which no layer draws into, so they follow.
+        const int cols = op.cols;
+        int last = n + 1;
+        for (; last < e; last++) {
+            const copy_op& o = q.ops[size_t(last)];
+            if (o.kind == copy_op::rows) continue;
+            if (o.kind != copy_op::block || o.stretch || o.cols != cols) break;
+        }
+        const uint32_t* merged = src;
+        if (last > n + 1) {
+            thread_local std::vector<uint32_t> native;
+            native.assign(src, src + cols);
+            for (int m = n + 1; m < last; m++) {
+                const copy_op& o = q.ops[size_t(m)];
+                if (o.kind == copy_op::rows) continue;
+                const uint32_t* s = o.src->row(i);
+                for (int j = 0; j < cols; j++) native[size_t(j)] = over(s[j], native[size_t(j)]);
+            }
+            merged = native.data();
+        }
+        widen(f, out, merged, cols);
+        for (int m = n; m < last; m++) {
+            const copy_op& o = q.ops[size_t(m)];
+            uint32_t left, right;
+            if (o.kind == copy_op::block && o.side && side_colours(o.src->row(i), b.margin, left, right)) {
+                std::fill(out, out + std::min(width, f * b.margin), left);
+                std::fill(out + std::min(width, f * (b.margin + W)), out + width, right);
+            }
+        }
+        n = last - 1;
+    }
+    for (int r = out_first; r < out_last; r++) std::copy(out, out + width, dst.row(r));
+}
+
 // Native rows per band: about this many output pixels, so that a band's rows
 // stay in cache from its first step to its last.
 constexpr long band_pixels = 1 << 16;
@@ -285,9 +397,43 @@ void run_queue(const torvik& b, bitmap_rgb32& dst, row_step finished = nullptr, 
             }
             for (int k = 0; k < count;) {
                 const copy_op& op = q.ops[size_t(k)];
+                const int y0 = std::min(i0 * f, dst.height), y1 = std::min(i1 * f, dst.height);
+                const int run = uniform_row_copies && f > 1 ? uniform_run_end(dst, q, k, count, y0, y1) : k;
+                if (run > k) {
+                    for (int i = i0; i < i1; i++) {
+                        const int start = std::max(k, from[size_t(i - i0)]);
+                        const int out_first = std::min(i * f, dst.height), out_last = std::min(i * f + f, dst.height);
+                        int c = -1;
+                        for (int n = run - 1; n >= start && c < 0; n--)
+                            if (q.ops[size_t(n)].kind != copy_op::rows && covers_row(b, q.ops[size_t(n)], dst, i))
+                                c = n;
+                        if (c >= 0) {
+                            compose_uniform_row(b, q, c, run, dst, i, out_first, out_last);
+                            continue;
+                        }
+                        for (int g = start; g < run;) {
+                            const copy_op& o = q.ops[size_t(g)];
+                            if (o.kind == copy_op::rows) {
+                                g++;
+                                continue;
+                            }
+                            const int ge = std::min(group_end(b, q, g, count), run);
+                            if (whole_row(o)) apply_whole_rows(b, q, g, ge, dst, i, out_first, out_last);
+                            else if (ge > g + 1) apply_blocks(b, q, g, ge, dst, i, out_first, out_last);
+                            else apply(b, o, dst, i, out_first, out_last);
+                            g = ge;
+                        }
+                    }
+                    // The row steps passed over write nothing; run them all the same, in order.
+                    for (int n = k; n < run; n++) {
+                        const copy_op& o = q.ops[size_t(n)];
+                        if (o.kind == copy_op::rows && y1 > y0) o.step(o.context, dst, y0, y1);
+                    }
+                    k = run;
+                    continue;
+                }
                 const int end = group_end(b, q, k, count);
                 if (op.kind == copy_op::rows) {
-                    const int y0 = std::min(i0 * f, dst.height), y1 = std::min(i1 * f, dst.height);
                     if (y1 > y0) op.step(op.context, dst, y0, y1);
                 } else {
                     for (int i = i0; i < i1; i++) {
@@ -330,11 +476,17 @@ void take_source(torvik& b, copy_op& op) {
 // Whether a copy writes every output pixel: the layer opaque over the whole
 // native picture, spread over the whole width. Steps queued before such a
 // copy would only be overwritten, so they are dropped.
-bool covers_output(const torvik& b, const bitmap_rgb32& dst, int first_column, int end_column) {
+// Whether the layer buffer is opaque over the native picture, when the
+// drawing found out already; else it is looked at here.
+enum class opaque_t { unknown, no, yes };
+
+bool covers_output(const torvik& b, const bitmap_rgb32& dst, int first_column, int end_column,
+                   opaque_t known = opaque_t::unknown) {
     if (!queue().deferring || queue().count == 0) return false;
     if (first_column > 0 || end_column < dst.width || dst.height != b.render_factor * H) return false;
     const bitmap_rgb32& lb = b.layer_buffer;
     if (lb.width < b.margin + W || lb.height < H) return false;
+    if (known != opaque_t::unknown) return known == opaque_t::yes;
     for (int y = 0; y < H; y++) {
         const uint32_t* row = lb.row(y) + b.margin;
         for (int x = 0; x < W; x++)
@@ -350,11 +502,12 @@ void finish(torvik& b, bitmap_rgb32& dst) {
 
 }  // namespace
 
-void copy_layer(torvik& b, bitmap_rgb32& dst, bool stretch) {
+static void copy_layer(torvik& b, bitmap_rgb32& dst, bool stretch, opaque_t known) {
     const int f = b.render_factor, margin = b.margin;
     const int width = dst.width;
     // Without stretching the layer reaches the edges only without margins.
-    if (covers_output(b, dst, stretch ? 0 : f * margin, stretch ? width : std::min(b.layer_buffer.width, width / f) * f))
+    if (covers_output(b, dst, stretch ? 0 : f * margin,
+                      stretch ? width : std::min(b.layer_buffer.width, width / f) * f, known))
         queue().count = 0;
     copy_op& op = next_op();
     op.kind = copy_op::block;
@@ -375,12 +528,12 @@ void copy_layer(torvik& b, bitmap_rgb32& dst, bool stretch) {
     finish(b, dst);
 }
 
-void copy_layer_shifted(torvik& b, bitmap_rgb32& dst, bool stretch, float dx, float dy) {
+static void copy_layer_shifted(torvik& b, bitmap_rgb32& dst, bool stretch, float dx, float dy, opaque_t known) {
     const int f = b.render_factor, margin = b.margin;
     const int width = dst.width;
     const int start = stretch ? 0 : std::min(width, f * margin);
     const int end = stretch ? width : std::min(width, f * (margin + W));
-    if (covers_output(b, dst, start, end)) queue().count = 0;
+    if (covers_output(b, dst, start, end, known)) queue().count = 0;
     copy_op& op = next_op();
     op.kind = copy_op::shifted;
     op.start = start;
@@ -394,6 +547,12 @@ void copy_layer_shifted(torvik& b, bitmap_rgb32& dst, bool stretch, float dx, fl
     op.shift_y = std::lround(dy * float(f));
     take_source(b, op);
     finish(b, dst);
+}
+
+void copy_layer(torvik& b, bitmap_rgb32& dst, bool stretch) { copy_layer(b, dst, stretch, opaque_t::unknown); }
+
+void copy_layer_shifted(torvik& b, bitmap_rgb32& dst, bool stretch, float dx, float dy) {
+    copy_layer_shifted(b, dst, stretch, dx, dy, opaque_t::unknown);
 }
 
 bool defer_tile_copies(const torvik& b, const bitmap_rgb32& dst) {
@@ -433,12 +592,13 @@ void end_tile_copies(torvik& b, bitmap_rgb32& dst) {
     queue().deferring = false;
 }
 
-void queue_rows(torvik& b, bitmap_rgb32& dst, row_step step, void* context) {
+void queue_rows(torvik& b, bitmap_rgb32& dst, row_step step, void* context, row_test writes) {
     copy_op& op = next_op();
     op.kind = copy_op::rows;
     op.src = nullptr;
     op.step = step;
     op.context = context;
+    op.writes = writes;
     finish(b, dst);
 }
 
@@ -449,17 +609,46 @@ void end_tile_copies(torvik& b, bitmap_rgb32& dst, row_step finished, void* cont
     q.deferring = false;
 }
 
+// One layer pass at native size into the cleared layer buffer, its rows
+// shared out over the pool: each slice clears and draws its own rows (and
+// their ids, when asked). With `look`, whether the native picture came out
+// opaque, each slice looking at its rows while they are in cache.
+static opaque_t draw_layer_buffer(torvik& b, const rectangle& whole, int layer, int flags, bool look,
+                                  uint32_t* ids) {
+    bitmap_rgb32& lb = b.layer_buffer;
+    const size_t width = size_t(lb.width);
+    std::atomic<bool> gap{false};
+    row_pool::run(lb.height, [&](int first, int last) {
+        const size_t n = size_t(last - first) * width;
+        std::fill(lb.row(first), lb.row(first) + n, torvik::empty_pixel);
+        if (ids) std::fill(ids + size_t(first) * width, ids + size_t(first) * width + n, 0xFFFFFFFFu);
+        b.tiles.draw_layer_rows(lb, whole, layer, flags, first, last);
+        if (!look || lb.width < b.margin + W) return;
+        for (int y = first; y < std::min(last, H) && !gap.load(std::memory_order_relaxed); y++) {
+            const uint32_t* row = lb.row(y) + b.margin;
+            bool opaque = true;
+            for (int x = 0; x < W; x++) opaque &= row[x] != torvik::empty_pixel;
+            if (!opaque) gap.store(true, std::memory_order_relaxed);
+        }
+    }, long(width) + W);
+    if (!look) return opaque_t::unknown;
+    return gap.load() ? opaque_t::no : opaque_t::yes;
+}
+
 void torvik::draw_tiles(bitmap_rgb32& dst, const rectangle& clip, int layer, int flags) {
     if ((tile_skip() >> (layer & 31)) & 1) return;
     if (render_factor == 1 && margin == 0) {
         flush_tile_copies(*this, dst);  // queued steps come first
         tiles.x_offset = 0;
-        tiles.draw_layer(dst, clip, layer, flags);
+        // Rows are drawn independently, so the pool shares them out; each
+        // pixel costs about two writes (a palette read and a select).
+        row_pool::run(dst.height, [&](int first, int last) {
+            tiles.draw_layer_rows(dst, clip, layer, flags, first, last);
+        }, 2L * W);
         return;
     }
 
     if (layer_buffer.width != W + 2 * margin || layer_buffer.height != H) layer_buffer.resize(W + 2 * margin, H);
-    std::fill(layer_buffer.pixels.begin(), layer_buffer.pixels.end(), empty_pixel);
     tiles.x_offset = margin;
     const rectangle whole{0, layer_buffer.width - 1, 0, layer_buffer.height - 1};
     const bool background = flags & opaque_mode;
@@ -469,18 +658,16 @@ void torvik::draw_tiles(bitmap_rgb32& dst, const rectangle& clip, int layer, int
         sky_path = !skies.empty();
     }
     if (sky_path) {
-        layer_ids.assign(layer_buffer.pixels.size(), 0xFFFFFFFF);
+        layer_ids.resize(layer_buffer.pixels.size());  // cleared with the rows
         tiles.ids = layer_ids.data();
-        tiles.draw_layer(layer_buffer, whole, 4, flags);
-        tiles.ids = nullptr;
-        tiles.x_offset = 0;
-        find_stage_backdrop();
-    } else {
-        tiles.draw_layer(layer_buffer, whole, layer, flags);
-        tiles.x_offset = 0;
     }
-
     const bool stretch = margin > 0 && background && wide;
+    // Only a copy over the whole width can cover the output.
+    const opaque_t opaque = draw_layer_buffer(*this, whole, layer, flags, stretch || margin == 0, sky_path ? tiles.ids : nullptr);
+    tiles.ids = nullptr;
+    tiles.x_offset = 0;
+    if (sky_path) find_stage_backdrop();
+
     if (layer == 4 && background) {
         float dx = 0, dy = 0;
         predict_scroll(dx, dy);
@@ -490,9 +677,9 @@ void torvik::draw_tiles(bitmap_rgb32& dst, const rectangle& clip, int layer, int
             return;
         }
         if (dx != 0 || dy != 0) {
-            copy_layer_shifted(*this, dst, stretch, dx, dy);
+            copy_layer_shifted(*this, dst, stretch, dx, dy, opaque);
             return;
         }
     }
-    copy_layer(*this, dst, stretch);
+    copy_layer(*this, dst, stretch, opaque);
 }

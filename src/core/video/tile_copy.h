@@ -24,8 +24,12 @@ void end_tile_copies(torvik& board, bitmap_rgb32& dst);
 // Any other step that works on whole output rows, queued with the copies and
 // run in queue order on output rows [first, last) of each band, on the
 // thread composing the band. `context` must live until the queue has run.
+// `writes`, when given, tells whether the step would write anything on the
+// rows at the point it is reached; a step that would not lets the copies on
+// both sides of it run together.
 using row_step = void (*)(void* context, bitmap_rgb32& dst, int first, int last);
-void queue_rows(torvik& board, bitmap_rgb32& dst, row_step step, void* context);
+using row_test = bool (*)(void* context, int first, int last);
+void queue_rows(torvik& board, bitmap_rgb32& dst, row_step step, void* context, row_test writes = nullptr);
 
 // end_tile_copies that also hands each band, once composed, to `finished`:
 // every output row passes through it exactly once. Only while deferring.

@@ -206,6 +206,16 @@ void decode_tilemaps(torvik::tile_state& t, const uint32_t* palette) {
 }
 
 void torvik::tile_state::draw_layer(bitmap_rgb32& dst, const rectangle& clip, int layer, int flags) {
+    draw_layer_rows(dst, clip, layer, flags, 0, dst.height);
+}
+
+void torvik::tile_state::draw_layer_rows(bitmap_rgb32& dst, const rectangle& clip, int layer, int flags,
+                                         int y_first, int y_end) {
+    auto rows_of = [&](span_t r) {
+        r.y0 = std::max(r.y0, y_first);
+        r.y1 = std::min(r.y1, y_end - 1);
+        return r;
+    };
     if (pixels[0].empty() || !palette) return;  // nothing decoded yet
     layer &= 7;
     const int m = layer >> 1;
@@ -217,13 +227,13 @@ void torvik::tile_state::draw_layer(bitmap_rgb32& dst, const rectangle& clip, in
     const int mode = tile_ram[size_t(scroll_y_reg + (m & 2))] & 0x6000;
     if (mode) {
         if (m & 1) return;  // the partner map is drawn by its even twin
-        draw_split(*this, dst, visible(dst, x_offset, clip.min_x, clip.max_x, clip.min_y, clip.max_y), m, mode,
-                   half, flags);
+        draw_split(*this, dst, rows_of(visible(dst, x_offset, clip.min_x, clip.max_x, clip.min_y, clip.max_y)), m,
+                   mode, half, flags);
         return;
     }
 
     // Plain mode ignores the clip: the whole native picture, column masks on.
-    const span_t r = visible(dst, x_offset, 0, native_width - 1, 0, native_height - 1);
+    const span_t r = rows_of(visible(dst, x_offset, 0, native_width - 1, 0, native_height - 1));
     if (r.x0 > r.x1) return;
     const uint16_t* masks = &tile_ram[m < 2 ? 0x6000 : 0x6800];
     const uint16_t* rows = &tile_ram[size_t(row_scroll_table + m * 0x200)];
