@@ -16,7 +16,6 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,18 +40,7 @@ void timed_frames(benchmark::State& state, F&& body) {
 // game's wide-screen state.
 std::unique_ptr<torvik> make_scene(torvik::regions&& regions = {}) {
     auto b = std::make_unique<torvik>(std::move(regions));
-    std::mt19937 rng(17);
-    auto& t = b->tiles;
-    for (size_t i = 16; i < 256 * 16; i++) t.char_ram[i] = uint16_t(rng());
-    for (int i = 0; i < 0x4000; i++) t.tile_ram[size_t(i)] = uint16_t((rng() & 0xFF) | (rng() % 6 == 0 ? 0x8000 : 0));
-    for (int m = 0; m < 4; m++) {
-        t.tile_ram[size_t(0x5000 + m)] = uint16_t(0x8000 | (m * 40));
-        t.tile_ram[size_t(0x5004 + m)] = uint16_t(m * 24);
-        for (int y = 0; y < 384; y++) t.tile_ram[size_t(0x4000 + m * 0x200 + y)] = uint16_t((y * (m + 1) / 3) & 0x1FF);
-    }
-    for (int i = 0x6000; i < 0x6600; i++) t.tile_ram[size_t(i)] = uint16_t(rng());
-    for (auto& c : b->rgb_palette) c = rng() & 0xFFFFFF;
-    t.dirty = true;
+    scrolling_tile_scene(*b, 17);
     const uint32_t wide = 0x5020F0;
     std::memcpy(&b->work_ram[0x17F0], &wide, 4);
     return b;

@@ -11,7 +11,6 @@
 
 #include <cstring>
 #include <memory>
-#include <random>
 #include <vector>
 
 namespace {
@@ -27,22 +26,25 @@ void put_square(torvik& b, uint32_t address, uint32_t flags) {
     std::copy(o.words.begin(), o.words.end(), b.polygon_ram.begin() + (address & 0x7FFFFF));
 }
 
+// Every pixel of the picture equal to the reference, else where the first
+// difference lies and how many there are.
+::testing::AssertionResult same_pixels(const bitmap_rgb32& picture, const std::vector<uint32_t>& reference) {
+    if (picture.pixels.size() != reference.size())
+        return ::testing::AssertionFailure() << picture.pixels.size() << " pixels, not " << reference.size();
+    size_t differ = 0, first = 0;
+    for (size_t i = 0; i < reference.size(); i++)
+        if (picture.pixels[i] != reference[i] && differ++ == 0) first = i;
+    if (differ == 0) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << differ << " pixels differ, the first at row "
+                                         << first / size_t(picture.width) << " column "
+                                         << first % size_t(picture.width);
+}
+
 std::unique_ptr<torvik> make_board(int factor, bool wide_word) {
     auto b = std::make_unique<torvik>(torvik::regions{});
-    std::mt19937 rng(29);
-    auto& t = b->tiles;
-    for (size_t i = 16; i < 256 * 16; i++) t.char_ram[i] = uint16_t(rng());
-    for (int i = 0; i < 0x4000; i++) t.tile_ram[size_t(i)] = uint16_t((rng() & 0xFF) | (rng() % 6 == 0 ? 0x8000 : 0));
-    for (int m = 0; m < 4; m++) {
-        t.tile_ram[size_t(0x5000 + m)] = uint16_t(0x8000 | (m * 40));
-        t.tile_ram[size_t(0x5004 + m)] = uint16_t(m * 24);
-        for (int y = 0; y < 384; y++) t.tile_ram[size_t(0x4000 + m * 0x200 + y)] = uint16_t((y * (m + 1) / 3) & 0x1FF);
-    }
-    for (int i = 0x6000; i < 0x6600; i++) t.tile_ram[size_t(i)] = uint16_t(rng());
-    for (auto& c : b->rgb_palette) c = rng() & 0xFFFFFF;
+    scrolling_tile_scene(*b, 29);
     // Some near-black colours, so that pass 1 finds places to draw.
     for (size_t i = 0; i < 8192; i += 5) b->rgb_palette[i] &= 0x070707;
-    t.dirty = true;
     const uint32_t wide = wide_word ? 0x5020F0 : 1;
     std::memcpy(&b->work_ram[0x17F0], &wide, 4);
 
@@ -117,11 +119,7 @@ TEST_F(banded_compose, equals_pass_by_pass_composition) {
         banded_composition = true;
         b->tiles.dirty = true;
         b->redraw();
-        size_t differ = 0, first = 0;
-        for (size_t i = 0; i < reference.size(); i++)
-            if (b->screen.pixels[i] != reference[i] && differ++ == 0) first = i;
-        EXPECT_EQ(differ, 0u) << "first at row " << first / size_t(b->screen.width) << " column "
-                              << first % size_t(b->screen.width);
+        EXPECT_TRUE(same_pixels(b->screen, reference));
         row_pool::route(nullptr);
     }
 }
@@ -149,11 +147,7 @@ TEST_F(banded_compose, the_pool_draws_what_the_calling_thread_draws) {
                 alone = b->screen.pixels;
                 continue;
             }
-            size_t differ = 0, first = 0;
-            for (size_t i = 0; i < alone.size(); i++)
-                if (b->screen.pixels[i] != alone[i] && differ++ == 0) first = i;
-            EXPECT_EQ(differ, 0u) << "first at row " << first / size_t(b->screen.width) << " column "
-                                  << first % size_t(b->screen.width);
+            EXPECT_TRUE(same_pixels(b->screen, alone));
         }
     }
 }
@@ -188,11 +182,7 @@ TEST_F(banded_compose, rows_composed_once_equal_rows_composed_step_by_step) {
         uniform_row_copies = true;
         b->tiles.dirty = true;
         b->redraw();
-        size_t differ = 0, first = 0;
-        for (size_t i = 0; i < reference.size(); i++)
-            if (b->screen.pixels[i] != reference[i] && differ++ == 0) first = i;
-        EXPECT_EQ(differ, 0u) << "first at row " << first / size_t(b->screen.width) << " column "
-                              << first % size_t(b->screen.width);
+        EXPECT_TRUE(same_pixels(b->screen, reference));
     }
 }
 

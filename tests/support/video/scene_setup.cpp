@@ -3,6 +3,8 @@
 #include "video/polygon_pipeline.h"
 #include "video/raster_state.h"
 
+#include <random>
+
 void linear_xlat(torvik& board) {
     for (uint32_t table = 0; table < 3; table++)
         for (uint32_t c = 0; c < 32; c++)
@@ -53,3 +55,19 @@ torvik::quad* add_rect(torvik& board, float x0, float y0, float x1, float y1, ui
 void draw_batch(torvik& board, bitmap_rgb32& dst) { board.flush_quads(dst, whole(dst)); }
 
 rectangle whole(const bitmap_rgb32& b) { return rectangle{0, b.width - 1, 0, b.height - 1}; }
+
+void scrolling_tile_scene(torvik& board, uint32_t seed)
+{
+    std::mt19937 rng(seed);
+    auto& t = board.tiles;
+    for (size_t i = 16; i < 256 * 16; i++) t.char_ram[i] = uint16_t(rng());
+    for (int i = 0; i < 0x4000; i++) t.tile_ram[size_t(i)] = uint16_t((rng() & 0xFF) | (rng() % 6 == 0 ? 0x8000 : 0));
+    for (int m = 0; m < 4; m++) {
+        t.tile_ram[size_t(0x5000 + m)] = uint16_t(0x8000 | (m * 40));
+        t.tile_ram[size_t(0x5004 + m)] = uint16_t(m * 24);
+        for (int y = 0; y < 384; y++) t.tile_ram[size_t(0x4000 + m * 0x200 + y)] = uint16_t((y * (m + 1) / 3) & 0x1FF);
+    }
+    for (int i = 0x6000; i < 0x6600; i++) t.tile_ram[size_t(i)] = uint16_t(rng());
+    for (auto& c : board.rgb_palette) c = rng() & 0xFFFFFF;
+    t.dirty = true;
+}

@@ -24,3 +24,8 @@ torvik::quad* add_rect(torvik& board, float x0, float y0, float x1, float y1, ui
 void draw_batch(torvik& board, bitmap_rgb32& dst);
 // Full-bitmap clip rectangle.
 rectangle whole(const bitmap_rgb32& b);
+// Four scrolling tilemaps of varied characters, all with row scroll, column
+// masks splitting the front pair, priority tiles in every map and a random
+// palette, all drawn from a generator seeded with `seed`; the tiles marked
+// dirty.
+void scrolling_tile_scene(torvik& board, uint32_t seed);
