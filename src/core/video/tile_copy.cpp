@@ -205,6 +205,16 @@ void apply_blocks(const torvik& b, const copy_queue& q, int k, int end, bitmap_r
 // output row and copied to the others once, not once per step.
 bool whole_row(const copy_op& op) { return op.kind == copy_op::fill || (op.kind == copy_op::block && op.stretch); }
 
+// A stretched copy's opaque pixels of one native row into one output row.
+void stretch_row(const copy_op& op, const uint32_t* src, uint32_t* out) {
+    int j = 0;
+    for (const copy_op::span_t& run : op.spans) {
+        const uint32_t p = src[run.column];
+        if (p != torvik::empty_pixel) std::fill(out + j, out + run.end, p);
+        j = run.end;
+    }
+}
+
 void apply_whole_rows(const torvik& b, const copy_queue& q, int k, int end, bitmap_rgb32& dst, int i, int out_first,
                       int out_last) {
     const int width = dst.width;
@@ -225,13 +235,7 @@ void apply_whole_rows(const torvik& b, const copy_queue& q, int k, int end, bitm
             std::fill(out, out + width, op.colour);
             continue;
         }
-        const uint32_t* src = op.src->row(i);
-        int j = 0;
-        for (const copy_op::span_t& run : op.spans) {
-            const uint32_t p = src[run.column];
-            if (p != torvik::empty_pixel) std::fill(out + j, out + run.end, p);
-            j = run.end;
-        }
+        stretch_row(op, op.src->row(i), out);
     }
     for (int r = out_first + 1; r < out_last; r++) std::copy(out, out + width, dst.row(r));
 }
@@ -323,12 +327,7 @@ void compose_uniform_row(const torvik& b, const copy_queue& q, int c, int e, bit
         if (op.kind != copy_op::block) continue;  // a row step that writes nothing here
         const uint32_t* src = op.src->row(i);
         if (op.stretch) {
-            int j = 0;
-            for (const copy_op::span_t& run : op.spans) {
-                const uint32_t p = src[run.column];
-                if (p != torvik::empty_pixel) std::fill(out + j, out + run.end, p);
-                j = run.end;
-            }
+            stretch_row(op, src, out);
             continue;
         }
         // Plain blocks up to the next other step (row steps here write
