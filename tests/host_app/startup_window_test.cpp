@@ -87,7 +87,7 @@ TEST_F(startup_window, the_shape_at_start_shows_as_after_cycling_to_it)
     // The title names the shape from the start.
     program_run& run =
         start_on_display({}, {"--interp", "--arcade", "--scale", "1", "--window", "--aspect", "16:10", "set"});
-    EXPECT_TRUE(run.wait_for_window("^Quorren  1x  16:10$"));
+    EXPECT_TRUE(window_shown(run, "^Quorren  1x  16:10$"));
     run.signal(SIGTERM);
     ASSERT_TRUE(run.exits_with(0));
 }
@@ -102,7 +102,7 @@ TEST_F(startup_window, quit_signals_save_settings_and_images)
         program_run& run = start_on_display({}, {"--interp", "--arcade", "--scale", "1", "--window", "set"});
         ASSERT_TRUE(focus_window(run));
         run_tool({"xdotool", "key", "F5"});
-        ASSERT_TRUE(run.wait_for_window("^Quorren  2x"));
+        ASSERT_TRUE(window_shown(run, "^Quorren  2x"));
         run.signal(sig);
         ASSERT_TRUE(run.exits_with(0)) << sig;
         EXPECT_NE(read_file(folder + "/set/settings.ini").find("\nscale = 2\n"), std::string::npos) << sig;

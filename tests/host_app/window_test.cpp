@@ -69,7 +69,7 @@ TEST_F(e2e_window, f5_then_quit_writes_the_new_scale)
     ASSERT_TRUE(focus_window(run));
     run_tool({"xdotool", "key", "F5"});
     // The title names the scale.
-    ASSERT_TRUE(run.wait_for_window("^Quorren  2x"));
+    ASSERT_TRUE(window_shown(run, "^Quorren  2x"));
     run.signal(SIGTERM);
     ASSERT_TRUE(run.exits_with(0));
     std::ifstream ini(folder + "/set/settings.ini");

@@ -5,6 +5,7 @@
 #include "png_read.h"
 #include "program_run.h"
 #include "synth_program.h"
+#include "x_display.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,11 @@ protected:
     void SetUp() override
     {
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+        // One connection for the whole binary, so the server never sees its
+        // last client go between tests.
+        static x_display shared;
+        display = &shared;
+        ASSERT_TRUE(display->is_open()) << display->describe();
         folder = std::filesystem::temp_directory_path().string() + "/" + name + "_" + std::to_string(getpid());
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder + "/build");
@@ -57,16 +63,28 @@ protected:
         return *proc;
     }
 
-    // Waits for the program's window and gives it the keyboard.
-    static testing::AssertionResult focus_window(program_run& run)
+    // A shown window of the program's whose title matches the pattern.
+    testing::AssertionResult window_shown(program_run& run, const std::string& title_pattern,
+                                          x_window_t* found = nullptr)
     {
-        testing::AssertionResult shown = run.wait_for_window("^Quorren");
+        return wait_for_window(run, *display, title_pattern, found);
+    }
+
+    // Waits for the program's window and gives it the keyboard. The title
+    // names the scale only once the renderer is up: a renderer may make the
+    // window anew, and the focus would go with the first one.
+    testing::AssertionResult focus_window(program_run& run)
+    {
+        const std::string title = "^Quorren  [0-9]+x";
+        testing::AssertionResult shown = window_shown(run, title);
         if (!shown) return shown;
         // A window just mapped can still refuse the focus (BadMatch): ask again.
-        return run.wait_for("its window taking the focus", [] {
-            return run_tool({"timeout", "10", "xdotool", "search", "--onlyvisible", "--name", "^Quorren", "windowfocus",
-                             "--sync"}) == 0;
+        x_window_t w;
+        testing::AssertionResult focused = run.wait_for("its window taking the focus", [&] {
+            return display->find_shown(title, long(run.pid()), w) && display->focus(w.id);
         });
+        if (!focused) focused << "\n" << display->describe();
+        return focused;
     }
 
     // Waits until at least one whole stretch of 120 passes ran after this
@@ -91,4 +109,5 @@ protected:
     const char* name;
     std::string folder;
     std::unique_ptr<program_run> proc;
+    x_display* display = nullptr;
 };

@@ -226,14 +226,6 @@ testing::AssertionResult program_run::wait_for_file(const std::string& path, std
     return wait_for("the file " + path, [&] { return std::filesystem::exists(path); }, deadline);
 }
 
-testing::AssertionResult program_run::wait_for_window(const std::string& title_pattern,
-                                                      std::chrono::milliseconds deadline)
-{
-    return wait_for(
-        "a window named " + title_pattern,
-        [&] { return run_tool({"xdotool", "search", "--onlyvisible", "--name", title_pattern}) == 0; }, deadline);
-}
-
 void program_run::signal(int sig)
 {
     if (m_pid > 0 && !m_ended) kill(m_pid, sig);

@@ -1,5 +1,6 @@
 // A program started by a test, its error stream appended to a log file, and
-// waits for what it shows: a text in that log, a file it writes, its window.
+// waits for what it shows: a text in that log, a file it writes (its window:
+// x_display.h).
 // A test acts only once the program showed that it is ready. Every wait has
 // a deadline and fails with the program's log attached, so a slow machine
 // only makes a test slower, and a program that never gets ready says why.
@@ -64,9 +65,6 @@ public:
                                            std::chrono::milliseconds deadline = ready_deadline);
     testing::AssertionResult wait_for_file(const std::string& path,
                                            std::chrono::milliseconds deadline = ready_deadline);
-    // A shown (mapped) window whose title matches the pattern (xdotool search --onlyvisible --name).
-    testing::AssertionResult wait_for_window(const std::string& title_pattern,
-                                             std::chrono::milliseconds deadline = ready_deadline);
     testing::AssertionResult wait_for(const std::string& what, const std::function<bool()>& shown,
                                       std::chrono::milliseconds deadline = ready_deadline);
 
