@@ -248,6 +248,7 @@ void run_frame_loop(host_state& host, loop_options_t& opt)
     uint64_t last_present = 0, last_between = 0, hidden_slot = SDL_GetTicksNS();
     save_watch_t save_watch;
     bool menu_was_open = menu_open(host);
+    bool sound_started = false;
 
     while (host.running) {
         if (opt.quit_after >= 0) {
@@ -282,6 +283,12 @@ void run_frame_loop(host_state& host, loop_options_t& opt)
             const uint64_t t0 = SDL_GetTicksNS();
             const bool audio = host.audio_stream != nullptr;
             const int queued = audio && !tab ? SDL_GetAudioStreamQueued(host.audio_stream) : 0;
+            // The device starts once a whole pass (frames and picture) queued
+            // sound ahead of it: the first passes are the slow ones.
+            if (!sound_started && queued > 0) {
+                SDL_ResumeAudioStreamDevice(host.audio_stream);
+                sound_started = true;
+            }
             const int count = frames_for_pass(tab, audio, queued, t0, opt.clock_anchor);
             for (int i = 0; i < count; i++) {
                 frame_actions_t acts;
@@ -300,7 +307,7 @@ void run_frame_loop(host_state& host, loop_options_t& opt)
                                       board.current_sky(), dark, host.picture_changed))
                     board.commit_snapshot();
                 if (host.audio_stream && !tab) {
-                    if (SDL_GetAudioStreamQueued(host.audio_stream) == 0) perf.dropouts++;
+                    if (sound_started && SDL_GetAudioStreamQueued(host.audio_stream) == 0) perf.dropouts++;
                     if (!board.samples.empty())
                         SDL_PutAudioStreamData(host.audio_stream, board.samples.data(),
                                                int(board.samples.size() * sizeof(int16_t)));

@@ -80,7 +80,8 @@ bool open_audio(host_state& host, bool hidden)
     SDL_SetAudioStreamGain(host.audio_stream, hidden ? 0.0f : float(host.config.volume) / 100.0f);
     host.board->set_audio_gains(float(host.config.music_volume) / 100.0f,
                                 float(host.config.effects_volume) / 100.0f);
-    SDL_ResumeAudioStreamDevice(host.audio_stream);
+    // The device starts with the first frames' sound (run_frame_loop): it
+    // never plays from an empty queue while the program starts.
     return true;
 }
 

@@ -418,6 +418,26 @@ TEST_F(frame_loop_keys, p_pauses_and_resumes_and_a_repeat_does_nothing)
     EXPECT_TRUE(std::filesystem::exists("build/host_last.png"));
 }
 
+// The device plays only once a whole pass queued sound ahead of it, so the
+// slow first pass never drains an empty queue.
+TEST_F(frame_loop_keys, the_sound_device_starts_once_a_pass_queued_sound)
+{
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ASSERT_TRUE(SDL_InitSubSystem(SDL_INIT_AUDIO)) << SDL_GetError();
+    const SDL_AudioSpec spec{SDL_AUDIO_S16LE, 2, 48000};
+    host.audio_stream = SDL_OpenAudioDeviceStream(SDL_AUDIO_DEVICE_DEFAULT_PLAYBACK, &spec, nullptr, nullptr);
+    ASSERT_NE(host.audio_stream, nullptr) << SDL_GetError();
+    ASSERT_TRUE(SDL_AudioStreamDevicePaused(host.audio_stream));
+    host.board->create_sound_board();
+    run(1);
+    EXPECT_GT(SDL_GetAudioStreamQueued(host.audio_stream), 0);
+    EXPECT_TRUE(SDL_AudioStreamDevicePaused(host.audio_stream)) << "silent through the first pass";
+    run(1);
+    EXPECT_FALSE(SDL_AudioStreamDevicePaused(host.audio_stream));
+    SDL_DestroyAudioStream(host.audio_stream);
+    host.audio_stream = nullptr;
+}
+
 TEST_F(frame_loop_keys, f3_resets_the_game)
 {
     // The program copies its tilemap at boot; a changed tile shows whether it
