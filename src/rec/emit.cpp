@@ -58,6 +58,18 @@ void jump_to(function_emitter& f, std::uint32_t target)
     f.pending.push_back({f.c.jmp(), target});
 }
 
+// The counter register -= one instruction's cycles; spent is taken when it
+// is now <= 0, asked when the interrupt line is up.
+struct charge_jumps {
+    jump spent, asked;
+};
+charge_jumps charge(compiler& c, const v60_cpu& cpu)
+{
+    c.op2(alu::sub, S0, S0, imm(v60_cpu::cycles_per_instruction));
+    const jump spent = c.cmp(cond::sig_less_equal, S0, imm(0));
+    return {spent, c.cmp_byte(cond::not_equal, mem(&cpu.m_irq_line), 0)};
+}
+
 // Jumps to T's label when R0 holds T and T lies in the body.
 void follow(function_emitter& f, std::uint32_t target, const std::set<std::uint32_t>& body)
 {
@@ -170,20 +182,16 @@ void emit_handler_piece(function_emitter& f, std::uint8_t opcode, std::uint32_t 
                     reinterpret_cast<const std::uint8_t*>(&f.cpu) + h.adjust);
     c.op2(alu::add, pc_of(f.cpu), pc_of(f.cpu), R0);
     counter_in(c);
-    c.op2(alu::sub, S0, S0, imm(v60_cpu::cycles_per_instruction));
-    const jump spent = c.cmp(cond::sig_less_equal, S0, imm(0));
-    const jump asked = c.cmp_byte(cond::not_equal, mem(&f.cpu.m_irq_line), 0);
+    const charge_jumps check = charge(c, f.cpu);
     const label done = c.emit_label();
     jump leaves{};
     if (length)
         leaves = c.cmp(cond::not_equal, R0, imm(length));
     c.return_local();
     const label yield = c.emit_label();
-    c.set_label(spent, yield);
-    c.set_label(asked, yield);
-    counter_out(c);
-    c.icall(reinterpret_cast<const void*>(&yield_after), {1, signature::result::u32});
-    counter_in(c);
+    c.set_label(check.spent, yield);
+    c.set_label(check.asked, yield);
+    call_out(f, reinterpret_cast<const void*>(&yield_after), {1, signature::result::u32});
     c.set_label(c.jmp(), done);
     if (length) {
         c.set_label(leaves, c.emit_label());
@@ -246,11 +254,8 @@ bool is_plain_nop(const insn& in)
 
 void emit_cycle_check(function_emitter& f, std::uint32_t expected_pc)
 {
-    compiler& c = f.c;
-    c.op2(alu::sub, S0, S0, imm(v60_cpu::cycles_per_instruction));
-    const jump spent = c.cmp(cond::sig_less_equal, S0, imm(0));
-    const jump asked = c.cmp_byte(cond::not_equal, mem(&f.cpu.m_irq_line), 0);
-    f.yields.push_back({spent, asked, c.emit_label(), expected_pc, f.pc_due.has_value()});
+    const charge_jumps check = charge(f.c, f.cpu);
+    f.yields.push_back({check.spent, check.asked, f.c.emit_label(), expected_pc, f.pc_due.has_value()});
 }
 
 std::uint64_t emit_function(function_emitter& f, const analysis& result, const function_body& fb,

@@ -212,11 +212,6 @@ void resume() noexcept
     dispatch(*pc_reg);
 }
 
-void yield_helper() noexcept
-{
-    yield();
-}
-
 std::uint32_t interpret_one() noexcept
 {
     std::uint8_t op;

@@ -48,7 +48,6 @@ void yield();
 void leave(std::size_t function) noexcept;
 void continue_at(std::uint32_t pc) noexcept;
 void resume() noexcept;
-void yield_helper() noexcept;
 std::uint32_t interpret_one() noexcept;
 // The tail of interpret_one for generated code that called the handler
 // itself and found the line spent or an interrupt asked for: yields, and

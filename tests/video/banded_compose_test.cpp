@@ -84,6 +84,9 @@ struct shape_case {
     const char* what;
 };
 
+const shape_case no_margins{4.0f / 3.0f, true, "no margins"}, wide{16.0f / 9.0f, true, "wide"},
+    bars{16.0f / 9.0f, false, "4:3 with bars"}, wider_bars{21.0f / 9.0f, false, "4:3 with bars"};
+
 struct banded_compose : ::testing::Test {
     void TearDown() override {
         banded_composition = true;
@@ -95,8 +98,6 @@ struct banded_compose : ::testing::Test {
 }  // namespace
 
 TEST_F(banded_compose, equals_pass_by_pass_composition) {
-    const shape_case no_margins{4.0f / 3.0f, true, "no margins"}, wide{16.0f / 9.0f, true, "wide"},
-        bars{16.0f / 9.0f, false, "4:3 with bars"};
     // Bands of 22, 12, 5 and 8 output rows; the calling thread alone, or
     // with workers claiming bands.
     const struct {
@@ -127,12 +128,10 @@ TEST_F(banded_compose, equals_pass_by_pass_composition) {
 // The calling thread alone and the whole pool make the same picture: the
 // layer buffers are drawn by row ranges on the pool too.
 TEST_F(banded_compose, the_pool_draws_what_the_calling_thread_draws) {
-    const shape_case no_margins{4.0f / 3.0f, true, "no margins"}, wide{16.0f / 9.0f, true, "wide"},
-        bars{21.0f / 9.0f, false, "4:3 with bars"};
     const struct {
         int factor;
         shape_case shape;
-    } cases[] = {{1, no_margins}, {1, wide}, {2, no_margins}, {3, bars}, {5, wide}, {8, bars}};
+    } cases[] = {{1, no_margins}, {1, wide}, {2, no_margins}, {3, wider_bars}, {5, wide}, {8, wider_bars}};
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.shape.what << " factor " << c.factor);
         std::vector<uint32_t> alone;
@@ -157,8 +156,6 @@ TEST_F(banded_compose, the_pool_draws_what_the_calling_thread_draws) {
 // polygon reached, and with side fills), against the same steps on every
 // output row.
 TEST_F(banded_compose, rows_composed_once_equal_rows_composed_step_by_step) {
-    const shape_case no_margins{4.0f / 3.0f, true, "no margins"}, wide{16.0f / 9.0f, true, "wide"},
-        bars{16.0f / 9.0f, false, "4:3 with bars"};
     const struct {
         int factor;
         shape_case shape;

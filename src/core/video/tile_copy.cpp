@@ -80,9 +80,9 @@ struct copy_op {
     enum kind_t { fill, block, shifted, rows } kind = fill;
     const bitmap_rgb32* src = nullptr;  // the layer's native picture
     bitmap_rgb32 own;                   // holds it while the step waits
-    std::vector<int> columns;           // source column per output column
-    // Stretched: the same as runs of output columns up to `end` that share a
-    // source column (the stretch never goes back).
+    std::vector<int> columns;           // shifted: source column per output column
+    // Stretched: runs of output columns up to `end` that share a source
+    // column (the stretch never goes back).
     struct span_t {
         int column, end;
     };
@@ -133,6 +133,16 @@ void expand_row(bitmap_rgb32& dst, const uint32_t* src, int cols, int f, int out
     }
 }
 
+// A stretched copy's opaque pixels of one native row into one output row.
+void stretch_row(const copy_op& op, const uint32_t* src, uint32_t* out) {
+    int j = 0;
+    for (const copy_op::span_t& run : op.spans) {
+        const uint32_t p = src[run.column];
+        if (p != torvik::empty_pixel) std::fill(out + j, out + run.end, p);
+        j = run.end;
+    }
+}
+
 // The output rows [out_first, out_last) of native row i for one step.
 void apply(const torvik& b, const copy_op& op, bitmap_rgb32& dst, int i, int out_first, int out_last) {
     const int f = b.render_factor, margin = b.margin, width = dst.width;
@@ -160,9 +170,8 @@ void apply(const torvik& b, const copy_op& op, bitmap_rgb32& dst, int i, int out
     const uint32_t* src = lb.row(i);
     const int out_row = out_first;
     if (op.stretch) {
-        const int* columns = op.columns.data();
         uint32_t* out = dst.row(out_row);
-        for (int j = 0, n = width; j < n; j++) out[j] = over(src[columns[j]], out[j]);
+        stretch_row(op, src, out);
         for (int r = 1; r < rows; r++) std::copy(out, out + width, dst.row(out_row + r));
         return;
     }
@@ -204,16 +213,6 @@ void apply_blocks(const torvik& b, const copy_queue& q, int k, int end, bitmap_r
 // fill and the stretched copies. A run of them is worked out on the first
 // output row and copied to the others once, not once per step.
 bool whole_row(const copy_op& op) { return op.kind == copy_op::fill || (op.kind == copy_op::block && op.stretch); }
-
-// A stretched copy's opaque pixels of one native row into one output row.
-void stretch_row(const copy_op& op, const uint32_t* src, uint32_t* out) {
-    int j = 0;
-    for (const copy_op::span_t& run : op.spans) {
-        const uint32_t p = src[run.column];
-        if (p != torvik::empty_pixel) std::fill(out + j, out + run.end, p);
-        j = run.end;
-    }
-}
 
 void apply_whole_rows(const torvik& b, const copy_queue& q, int k, int end, bitmap_rgb32& dst, int i, int out_first,
                       int out_last) {
@@ -472,12 +471,14 @@ void take_source(torvik& b, copy_op& op) {
     }
 }
 
-// Whether a copy writes every output pixel: the layer opaque over the whole
-// native picture, spread over the whole width. Steps queued before such a
-// copy would only be overwritten, so they are dropped.
 // Whether the layer buffer is opaque over the native picture, when the
-// drawing found out already; else it is looked at here.
+// drawing found out already.
 enum class opaque_t { unknown, no, yes };
+
+// Whether a copy writes every output pixel: the layer opaque over the whole
+// native picture (looked at here when not known), spread over the whole
+// width. Steps queued before such a copy would only be overwritten, so they
+// are dropped.
 
 bool covers_output(const torvik& b, const bitmap_rgb32& dst, int first_column, int end_column,
                    opaque_t known = opaque_t::unknown) {
@@ -512,11 +513,9 @@ static void copy_layer(torvik& b, bitmap_rgb32& dst, bool stretch, opaque_t know
     op.kind = copy_op::block;
     op.stretch = stretch;
     if (stretch) {
-        op.columns.resize(size_t(width));
         op.spans.clear();
         for (int j = 0; j < width; j++) {
             const int column = margin + std::min(int(stretched(j, width)), W - 1);
-            op.columns[size_t(j)] = column;
             if (op.spans.empty() || op.spans.back().column != column) op.spans.push_back({column, j + 1});
             else op.spans.back().end = j + 1;
         }

@@ -53,14 +53,15 @@ long property_cardinal(Display* d, Window w, Atom property)
     return value;
 }
 
-void walk(Display* d, Window parent, std::vector<x_window_t>& out)
+struct atoms_t {
+    Atom net_name, utf8, net_pid;
+};
+
+void walk(Display* d, const atoms_t& atoms, Window parent, std::vector<x_window_t>& out)
 {
     Window root = 0, up = 0, *children = nullptr;
     unsigned int n = 0;
     if (!XQueryTree(d, parent, &root, &up, &children, &n)) return;
-    const Atom net_name = XInternAtom(d, "_NET_WM_NAME", False);
-    const Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
-    const Atom net_pid = XInternAtom(d, "_NET_WM_PID", False);
     for (unsigned int i = 0; i < n; i++) {
         const int errors = x_errors;
         XWindowAttributes a;
@@ -70,13 +71,13 @@ void walk(Display* d, Window parent, std::vector<x_window_t>& out)
         w.viewable = a.map_state == IsViewable;
         w.width = a.width;
         w.height = a.height;
-        w.name = property_text(d, children[i], net_name, utf8);
+        w.name = property_text(d, children[i], atoms.net_name, atoms.utf8);
         if (w.name.empty()) w.name = property_text(d, children[i], XA_WM_NAME, AnyPropertyType);
-        w.pid = property_cardinal(d, children[i], net_pid);
+        w.pid = property_cardinal(d, children[i], atoms.net_pid);
         XSync(d, False);
         if (x_errors != errors) continue;  // gone while read
         out.push_back(w);
-        walk(d, children[i], out);
+        walk(d, atoms, children[i], out);
     }
     if (children) XFree(children);
 }
@@ -101,7 +102,9 @@ std::vector<x_window_t> x_display::windows()
     std::vector<x_window_t> out;
     if (!m_display) return out;
     Display* d = as_display(m_display);
-    walk(d, DefaultRootWindow(d), out);
+    const atoms_t atoms{XInternAtom(d, "_NET_WM_NAME", False), XInternAtom(d, "UTF8_STRING", False),
+                        XInternAtom(d, "_NET_WM_PID", False)};
+    walk(d, atoms, DefaultRootWindow(d), out);
     return out;
 }
 
