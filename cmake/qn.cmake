@@ -10,6 +10,17 @@ if(QN_SANITIZE)
   add_compile_definitions(QN_SANITIZE=1)
 endif()
 
+if(QN_TSAN)
+  if(QN_SANITIZE OR QN_FUZZ)
+    message(FATAL_ERROR "QN_TSAN cannot be combined with QN_SANITIZE or QN_FUZZ")
+  endif()
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer
+                      # GCC-only warning names in pragmas are not clang's concern.
+                      $<$<AND:$<COMPILE_LANGUAGE:C,CXX>,$<CXX_COMPILER_ID:Clang>>:-Wno-unknown-warning-option>)
+  add_link_options(-fsanitize=thread)
+  add_compile_definitions(QN_TSAN=1)
+endif()
+
 if(QN_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     message(FATAL_ERROR "QN_FUZZ needs clang (configure with CMAKE_CXX_COMPILER=clang++)")
