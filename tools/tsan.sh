@@ -29,10 +29,15 @@ cmake --build "$build" -j "$jobs" --target "${targets[@]}"
 # first; the logs are the verdict, since not every test looks at the exit
 # status of the program it started. A crash is left to the system (the
 # guard-page test crashes on purpose), so that every log is a report.
+# Left to merge reports of one address or one pair of stacks, the sanitizer
+# dropped a race's first report in about half the runs here; with the first
+# report ending the process there is nothing to merge.
 logs=$root/$build/tsan_logs
 rm -rf "$logs"
 mkdir -p "$logs"
-export TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 handle_segv=0 log_path=$logs/tsan external_symbolizer_path=/usr/bin/llvm-symbolizer-$clang_version"
+export TSAN_OPTIONS="halt_on_error=1 exitcode=66 suppress_equal_stacks=0 suppress_equal_addresses=0 \
+second_deadlock_stack=1 handle_segv=0 log_path=$logs/tsan \
+external_symbolizer_path=/usr/bin/llvm-symbolizer-$clang_version"
 # The software OpenGL of the virtual display runs its own threads, which
 # synchronise in ways the sanitizer cannot see (it reports their mutexes);
 # without them it draws on the calling thread.
