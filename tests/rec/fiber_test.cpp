@@ -152,12 +152,13 @@ TEST(fiber_switch, each_context_keeps_its_own_floating_point_control)
 
 // The thread sanitizer keeps each fiber's calls on a list of 64K entries and
 // writes past its end beyond that; the deep recursion stays off that list.
-#if defined(__SANITIZE_THREAD__)
-#define QN_UNTRACKED_CALLS __attribute__((no_sanitize_thread))
-#elif defined(__has_feature)
+// (Clang's plain no_sanitize attribute would still list the calls.)
+#if defined(__clang__) && defined(__has_feature)
 #if __has_feature(thread_sanitizer)
 #define QN_UNTRACKED_CALLS [[clang::disable_sanitizer_instrumentation]]
 #endif
+#elif defined(__SANITIZE_THREAD__)
+#define QN_UNTRACKED_CALLS __attribute__((no_sanitize_thread))
 #endif
 #ifndef QN_UNTRACKED_CALLS
 #define QN_UNTRACKED_CALLS
