@@ -1,6 +1,7 @@
 #include "startup.h"
 
 #include "host_state.h"
+#include "input_file.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -92,7 +93,7 @@ command_line_t parse_command_line(int argc, char** argv, const std::string& data
 
 std::string loose_folder_problem(const std::string& folder)
 {
-    if (file_readable(folder + "/maincpu.bin")) return "";
+    if (holds_loose_set(folder)) return "";
     if (!std::filesystem::exists(folder))
         return folder + " doesn't exist. The folder argument names a folder of loose region files (maincpu.bin and the others).";
     return folder + " holds no maincpu.bin. The folder argument names a folder of loose region files "
@@ -134,8 +135,10 @@ bool is_directory(const std::string& path)
 
 bool file_readable(const std::string& path)
 {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    std::fclose(f);
-    return true;
+    return bool(open_input_file(path));
+}
+
+bool holds_loose_set(const std::string& folder)
+{
+    return !open_input_file(folder + "/maincpu.bin").absent;
 }

@@ -39,4 +39,8 @@ std::string strip_trailing_slashes(std::string dir);
 bool redirect_error_stream(const std::string& data_dir);
 
 bool is_directory(const std::string& path);
+// A regular file that opens for reading (nothing else is ever opened).
 bool file_readable(const std::string& path);
+// Something stands at folder/maincpu.bin: the developer path, whose loader
+// says what is wrong when it is not a readable file.
+bool holds_loose_set(const std::string& folder);
