@@ -3,7 +3,7 @@
 // is said in one line and never opened, and start-up carries on without it
 // or ends; settings.ini bindings that name nothing or a kept key are said.
 #include "headless_run.h"
-#include "synth_program.h"
+#include "synth_program_copy.h"
 
 #include <fstream>
 #include <functional>
@@ -15,18 +15,6 @@ namespace {
 
 class user_files : public headless_run {
 protected:
-    // A copy of the program with an assets folder of its own (the menu
-    // document marks it) holding the synthetic set's member list, and that
-    // set as data/roms/qn.zip.
-    void program_with_own_assets()
-    {
-        fs::create_directories(folder + "/assets/ui");
-        fs::copy_file(std::string(QN_ASSETS_DIR) + "/ui/menu.rml", folder + "/assets/ui/menu.rml");
-        fs::copy_file(QUORREN_PATH, folder + "/quorren");
-        fs::create_directories(folder + "/data/roms");
-        ASSERT_TRUE(synth::write_zip_set(synth::make_regions(), folder + "/data/roms/qn.zip",
-                                         folder + "/assets/qn_members.txt"));
-    }
     void fifo_at(const std::string& path)
     {
         fs::create_directories(fs::path(path).parent_path());
@@ -66,21 +54,21 @@ TEST_F(user_files, a_fifo_where_a_file_is_read_is_said_and_never_opened)
          QUORREN_PATH, 0, "background: set/backgrounds/title.png skipped: it is a FIFO, not a file\n", false},
         {"code map",
          [&] {
-             program_with_own_assets();
+             copy_program_with_synth_set(folder);
              fifo_at(folder + "/assets/qn_map.txt");
          },
          {"QN_QUIT_AFTER=3"}, {"--arcade", "--scale", "1", "set"}, folder + "/quorren", 0,
          "Couldn't recompile the game (" + folder + "/assets/qn_map.txt missing or unusable", false},
         {"roms/qn.zip",
          [&] {
-             program_with_own_assets();
+             copy_program_with_synth_set(folder);
              fifo_at(data + "/roms/qn.zip");
          },
          {"QN_DATA=" + data}, {"--interp"}, folder + "/quorren", 1,
          "couldn't read " + data + "/roms/qn.zip: it is a FIFO, not a file; skipped\n", true},
         {"member list",
          [&] {
-             program_with_own_assets();
+             copy_program_with_synth_set(folder);
              fifo_at(folder + "/assets/qn_members.txt");
          },
          {"QN_DATA=" + data}, {"--interp"}, folder + "/quorren", 1,
