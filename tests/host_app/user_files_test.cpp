@@ -39,7 +39,7 @@ TEST_F(user_files, a_fifo_where_a_file_is_read_is_said_and_never_opened)
         std::string program;
         int code;
         std::string said;
-        bool in_data_log;  // the normal path says it in data/log.txt
+        bool in_data_log;  // the normal path says it in data/log.txt (when it can)
     } cases[] = {
         {"settings.ini", [&] { fifo_at(folder + "/set/settings.ini"); }, {"QN_QUIT_AFTER=3"}, loose_args, QUORREN_PATH,
          0, "couldn't read set/settings.ini: it is a FIFO, not a file; the settings stay at their defaults\n", false},
@@ -66,6 +66,13 @@ TEST_F(user_files, a_fifo_where_a_file_is_read_is_said_and_never_opened)
          },
          {"QN_DATA=" + data}, {"--interp"}, folder + "/quorren", 1,
          "couldn't read " + data + "/roms/qn.zip: it is a FIFO, not a file; skipped\n", true},
+        {"log.txt",
+         [&] {
+             copy_program_with_synth_set(folder);
+             fifo_at(data + "/log.txt");
+         },
+         {"QN_DATA=" + data, "QN_QUIT_AFTER=3"}, {"--interp"}, folder + "/quorren", 0,
+         "couldn't write " + data + "/log.txt: it is not a regular file; the messages stay here\n", false},
         {"member list",
          [&] {
              copy_program_with_synth_set(folder);
