@@ -230,12 +230,12 @@ void reset_board(host_state& host)
     restart_recompiler(host);
 }
 
-void boot_skip(host_state& host)
+void boot_skip(host_state& host, bool (*stop)())
 {
     torvik& b = *host.board;
     b.write32(0x5017F0, 0);
     b.drawing = false;
-    for (int i = 0; i < 900 && !b.game_started(); i++) b.run_frame();
+    for (int i = 0; i < 900 && !b.game_started() && !(stop && stop()); i++) b.run_frame();
     b.drawing = true;
     b.samples.clear();
 }

@@ -38,4 +38,5 @@ const uint32_t* get_picture(host_state& host, int* width, int* height);
 // The board's reset with the recompiler restarted, and the PC play style's
 // skip past the boot screens; both leave the picture held.
 void reset_board(host_state& host);
-void boot_skip(host_state& host);
+// stop, when given, is asked before each skipped frame and ends the skip.
+void boot_skip(host_state& host, bool (*stop)() = nullptr);

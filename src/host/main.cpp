@@ -46,6 +46,8 @@ import_dialogue sdl_import_dialogue()
     ui.init_video = [] { SDL_Init(SDL_INIT_VIDEO); };
     ui.show_info = [](const std::string& text) { return show_message(SDL_MESSAGEBOX_INFORMATION, text); };
     ui.pick_zip = [] {
+        // A quit signal while a box was up ends the dialogue as a cancel.
+        if (quit_signal_caught()) return file_pick_result{};
         return run_file_dialog(
             [](file_dialog_callback_fn callback, void* userdata) {
                 static const SDL_DialogFileFilter filter{"Arcade ROM sets (zip)", "zip"};
@@ -60,13 +62,23 @@ import_dialogue sdl_import_dialogue()
     return ui;
 }
 
-// Reset, and in the PC play style the skip past the boot screens; the
-// picture is held after either.
+// Reset, and in the PC play style the skip past the boot screens (cut short
+// by a quit signal); the picture is held after either.
 void reset_and_skip(host_state& host)
 {
     reset_board(host);
-    if (pc_play_style) boot_skip(host);
+    if (pc_play_style) boot_skip(host, quit_signal_caught);
     host.transition_watch.hold();
+}
+
+// A quit signal before the frame loop ends start-up where it is: the player
+// never saw the game, so nothing is saved and the exit is a normal one.
+bool quit_during_startup()
+{
+    if (!quit_signal_caught()) return false;
+    std::fprintf(stderr, "quit during start-up: the game didn't start and nothing was saved\n");
+    SDL_Quit();
+    return true;
 }
 
 bool open_audio(host_state& host, bool hidden)
@@ -89,6 +101,9 @@ bool open_audio(host_state& host, bool hidden)
 
 int SDL_main(int argc, char* argv[])
 {
+    // From here a closed terminal or Ctrl+C ends the run in order: start-up
+    // stops at its next step, the frame loop saving.
+    catch_quit_signals();
     host_state host;
     const char* base_c = SDL_GetBasePath();
     const std::string base = base_c ? base_c : "";
@@ -119,7 +134,7 @@ int SDL_main(int argc, char* argv[])
     torvik_regions regions;
     const std::string members_path = find_assets_dir() + "/" + member_table_file;
     const rom_member_table table = read_member_table(members_path);
-    if (file_readable(host.data_dir + "/maincpu.bin")) {
+    if (holds_loose_set(host.data_dir)) {
         regions = load_loose_rom_files(host.data_dir);
     } else {
         char* pref = SDL_GetPrefPath(nullptr, "Quorren Zuvedo");
@@ -133,9 +148,6 @@ int SDL_main(int argc, char* argv[])
             return got == import_outcome::cancelled ? 0 : 1;
         }
     }
-    // From here a closed terminal or Ctrl+C ends the run in order, saving.
-    catch_quit_signals();
-
     // 7-8: settings, then the command line's requests over them.
     host.config = default_settings();
     read_settings(host.config, host.data_dir + "/settings.ini");
@@ -145,6 +157,7 @@ int SDL_main(int argc, char* argv[])
     if (cmd.fullscreen >= 0) host.config.fullscreen = cmd.fullscreen != 0;
     if (cmd.arcade) host.config.arcade_mode = true;
     pc_play_style = !host.config.arcade_mode;
+    if (quit_during_startup()) return 0;
 
     // 9: the board.
     host.board = std::make_unique<torvik>(std::move(regions));
@@ -164,6 +177,7 @@ int SDL_main(int argc, char* argv[])
     // 10-14: saves, recompiler, art, the PC play style's patches.
     load_save_images(host);
     if (!host.interp) start_recompiler(host, find_assets_dir());
+    if (quit_during_startup()) return 0;
     host.transition_watch.watch();
     load_background_art(board, find_assets_dir() + "/backgrounds");
     load_background_art(board, host.data_dir + "/backgrounds");
@@ -171,7 +185,9 @@ int SDL_main(int argc, char* argv[])
 
     // 15-16: reset and boot skip; once more when the EEPROM settings change.
     reset_and_skip(host);
+    if (quit_during_startup()) return 0;
     if (pc_play_style && board.apply_pc_eeprom_settings()) reset_and_skip(host);
+    if (quit_during_startup()) return 0;
 
     // 17-20: video, window, renderer, texture, audio.
     if (!SDL_Init(SDL_INIT_VIDEO)) return fail_startup("Couldn't start the video");
@@ -205,6 +221,7 @@ int SDL_main(int argc, char* argv[])
     // after any later display change.
     update_window_title(host);
     open_audio(host, hidden);
+    if (quit_during_startup()) return 0;
 
     // 21-24: pads, the performance title, the menu, the automation switches.
     host.running = true;
@@ -225,6 +242,7 @@ int SDL_main(int argc, char* argv[])
     opt.menu_keys = split_menu_keys(std::getenv("QN_MENU_KEYS"));
 
     run_frame_loop(host, opt);
+    note_quitting();
 
     // Shutdown: an automated run leaves the data folder as it found it.
     if (opt.quit_after < 0) {

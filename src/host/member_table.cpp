@@ -2,8 +2,9 @@
 
 #include <array>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
+
+#include "input_file.h"
 
 namespace {
 
@@ -60,12 +61,17 @@ rom_member_table read_member_table(const std::string& path)
         table.rows[i].mode = layout[i].mode;
     }
 
-    std::ifstream in(path);
-    if (!in) {
-        table.problem = "The list of the arcade set's members (" + path +
-                        ") is missing, so the Quorren set can't be recognised.";
+    const input_file_t file = open_input_file(path);
+    std::string text;
+    if (!file || !read_rest(file.get(), text)) {
+        const std::string why = file.absent ? "is missing"
+                                : file     ? "can't be read whole"
+                                           : "can't be read: " + file.why_not;
+        table.problem = "The list of the arcade set's members (" + path + ") " + why +
+                        ", so the Quorren set can't be recognised.";
         return table;
     }
+    std::istringstream in(text);
     std::array<bool, layout.size()> seen{};
     bool placeholders = false;
     std::string line;

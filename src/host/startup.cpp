@@ -1,11 +1,13 @@
 #include "startup.h"
 
 #include "host_state.h"
+#include "input_file.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -92,7 +94,7 @@ command_line_t parse_command_line(int argc, char** argv, const std::string& data
 
 std::string loose_folder_problem(const std::string& folder)
 {
-    if (file_readable(folder + "/maincpu.bin")) return "";
+    if (holds_loose_set(folder)) return "";
     if (!std::filesystem::exists(folder))
         return folder + " doesn't exist. The folder argument names a folder of loose region files (maincpu.bin and the others).";
     return folder + " holds no maincpu.bin. The folder argument names a folder of loose region files "
@@ -117,11 +119,22 @@ bool redirect_error_stream(const std::string& data_dir)
 {
     std::error_code ec;
     std::filesystem::create_directories(data_dir, ec);
-    FILE* log = std::fopen((data_dir + "/log.txt").c_str(), "w");
-    if (!log) return false;
+    // Opened without waiting on a FIFO under the log's name: only a regular
+    // file takes the stream.
+    const std::string path = data_dir + "/log.txt";
+    struct stat st;
+    const bool other = ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+    const int log = other ? -1 : ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (other || (log >= 0 && (::fstat(log, &st) != 0 || !S_ISREG(st.st_mode)))) {
+        std::fprintf(stderr, "couldn't write %s: it is not a regular file; the messages stay here\n", path.c_str());
+        if (log >= 0) ::close(log);
+        return false;
+    }
+    if (log < 0) return false;
+    ::fcntl(log, F_SETFL, ::fcntl(log, F_GETFL) & ~O_NONBLOCK);
     std::fflush(stderr);
-    const bool moved = dup2(fileno(log), fileno(stderr)) >= 0;
-    std::fclose(log);
+    const bool moved = dup2(log, fileno(stderr)) >= 0;
+    ::close(log);
     if (moved) std::setvbuf(stderr, nullptr, _IONBF, 0);
     return moved;
 }
@@ -134,8 +147,10 @@ bool is_directory(const std::string& path)
 
 bool file_readable(const std::string& path)
 {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    std::fclose(f);
-    return true;
+    return bool(open_input_file(path));
+}
+
+bool holds_loose_set(const std::string& folder)
+{
+    return !open_input_file(folder + "/maincpu.bin").absent;
 }

@@ -35,8 +35,13 @@ std::string choose_data_dir(const char* qn_data, const std::string& base, const 
 std::string strip_trailing_slashes(std::string dir);
 
 // Sends the error stream to data_dir/log.txt, unbuffered. The file is opened
-// before the stream is touched, so a failure leaves the stream as it was.
+// before the stream is touched, so a failure leaves the stream as it was;
+// anything but a regular file under that name is said and never opened.
 bool redirect_error_stream(const std::string& data_dir);
 
 bool is_directory(const std::string& path);
+// A regular file that opens for reading (nothing else is ever opened).
 bool file_readable(const std::string& path);
+// Something stands at folder/maincpu.bin: the developer path, whose loader
+// says what is wrong when it is not a readable file.
+bool holds_loose_set(const std::string& folder);

@@ -3,7 +3,7 @@
 // exits non-zero; saves that fail are said and keep the old copies; the
 // command line refuses what it doesn't know.
 #include "headless_run.h"
-#include "synth_program.h"
+#include "synth_program_copy.h"
 
 #include <csignal>
 #include <fstream>
@@ -16,17 +16,10 @@ namespace {
 
 class startup_failure : public headless_run {
 protected:
-    // A copy of the program with an assets folder of its own (the menu
-    // document marks it) holding the synthetic set's member list, and that
-    // set as data/roms/qn.zip.
+    // The program's copy with the synthetic set's member list (synth_program_copy.h).
     void program_with_members(bool with_zip)
     {
-        fs::create_directories(folder + "/assets/ui");
-        fs::copy_file(std::string(QN_ASSETS_DIR) + "/ui/menu.rml", folder + "/assets/ui/menu.rml");
-        fs::copy_file(QUORREN_PATH, folder + "/quorren");
-        fs::create_directories(folder + "/data/roms");
-        ASSERT_TRUE(synth::write_zip_set(synth::make_regions(), folder + "/data/roms/qn.zip",
-                                         folder + "/assets/qn_members.txt"));
+        copy_program_with_synth_set(folder);
         if (!with_zip) fs::remove(folder + "/data/roms/qn.zip");
     }
     // Where a start with a data folder says what went wrong.

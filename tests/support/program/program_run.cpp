@@ -135,7 +135,7 @@ program_run::program_run(const program_launch_t& launch)
     m_pid = fork();
     if (m_pid != 0) return;
     if (chdir(launch.folder.c_str()) != 0) _exit(120);
-    if (!stream_to(2, launch.log)) _exit(121);
+    if (launch.error_fd >= 0 ? dup2(launch.error_fd, 2) < 0 : !stream_to(2, launch.log)) _exit(121);
     if (!launch.out.empty() && !stream_to(1, launch.out)) _exit(121);
     execve(argv[0], argv.data(), envp.data());
     if (write(2, no_exec.data(), no_exec.size()) < 0) _exit(123);

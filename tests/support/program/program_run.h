@@ -29,6 +29,7 @@ struct program_launch_t {
     std::vector<std::string> args;
     std::string folder;                // the working folder
     std::string log = "stderr.txt";    // in folder; appended to
+    int error_fd = -1;                 // when set, the error stream instead of log (whose part then stays empty)
     std::string out;                   // stdout's file in folder, appended to; empty: the test's own
     isolation_t isolation = isolation_t::none;
     std::vector<std::string> env;      // "NAME=value", set over the test's own environment
