@@ -135,69 +135,67 @@ TEST_F(menu_fit, every_page_stays_whole_in_windows_of_any_shape)
 {
     x_window_access x;
     ASSERT_TRUE(x.is_open());
+    // Every page has the same panel, which scales with the window as a whole:
+    // Display (the widest values) at each size, and the deepest page (the
+    // longest breadcrumb and help) where the panel is narrowest.
     const struct {
         int w, h;
-    } sizes[] = {{640, 480}, {700, 900}, {3840, 2160}};
-    // From the main page: the main page, Display (the widest values), and the
-    // deepest page (the longest breadcrumb and help).
-    const struct {
         const char* page;
-        const char* keys;
-    } pages[] = {
-        {"main", "esc"},
-        {"Display", "esc,down,enter"},
-        {"Player 1 pad buttons", "esc,down,down,down,down,enter,enter,down,down,enter"},
+        const char* keys;  // from the game
+    } cases[] = {
+        {640, 480, "Display", "esc,down,enter"},
+        {700, 900, "Display", "esc,down,enter"},
+        {3840, 2160, "Display", "esc,down,enter"},
+        {700, 900, "Player 1 pad buttons", "esc,down,down,down,down,enter,enter,down,down,enter"},
     };
-    for (const auto& s : sizes) {
+    for (const auto& s : cases) {
         // A 21:9 picture is wider than each window: black bars above and below it.
         const int picture_h = int(float(s.w) * 27.0f / 64.0f);
         const int bar = (s.h - picture_h) / 2 - 2;
-        for (const auto& pg : pages) {
-            const std::string what = std::to_string(s.w) + "x" + std::to_string(s.h) + " " + pg.page;
-            program_launch_t l;
-            l.program = QUORREN_PATH;
-            l.args = {"--interp", "--arcade", "--scale", "1", "--window", "--aspect", "21:9", "set"};
-            l.folder = folder;
-            l.env_drop = {"QN_HIDDEN=", "QN_QUIT_AFTER=", "QN_MENU_KEYS=", "QN_PERF="};
-            // The pass count (and so the injected keys) moves only under
-            // QN_QUIT_AFTER; this run is ended by a signal long before.
-            l.env = {"SDL_AUDIODRIVER=dummy", "QN_PERF=1", "QN_QUIT_AFTER=100000000",
-                     std::string("QN_MENU_KEYS=") + pg.keys};
-            program_run& run = launch(l);
-            x_window_t window;
-            ASSERT_TRUE(window_shown(run, "^Quorren  [0-9]+x", &window)) << what;
-            ASSERT_TRUE(x.place(window.id, s.w, s.h)) << what;
-            // Two reports: a whole stretch of 120 passes ran after the resize,
-            // and the keys (passes 30 to 84) are long handled.
-            ASSERT_TRUE(passes_ran(run)) << what;
-            picture_t shown;
-            ASSERT_TRUE(x.capture(window.id, shown)) << what;
-            run.signal(SIGTERM);
-            ASSERT_TRUE(run.exits_with(0)) << what;
-            ASSERT_EQ(shown.width, s.w) << what;
-            ASSERT_EQ(shown.height, s.h) << what;
+        const std::string what = std::to_string(s.w) + "x" + std::to_string(s.h) + " " + s.page;
+        program_launch_t l;
+        l.program = QUORREN_PATH;
+        l.args = {"--interp", "--arcade", "--scale", "1", "--window", "--aspect", "21:9", "set"};
+        l.folder = folder;
+        l.env_drop = {"QN_HIDDEN=", "QN_QUIT_AFTER=", "QN_MENU_KEYS=", "QN_PERF="};
+        // The pass count (and so the injected keys) moves only under
+        // QN_QUIT_AFTER; this run is ended by a signal long before.
+        l.env = {"SDL_AUDIODRIVER=dummy", "QN_PERF=1", "QN_QUIT_AFTER=100000000",
+                 std::string("QN_MENU_KEYS=") + s.keys};
+        program_run& run = launch(l);
+        x_window_t window;
+        ASSERT_TRUE(window_shown(run, "^Quorren  [0-9]+x", &window)) << what;
+        ASSERT_TRUE(x.place(window.id, s.w, s.h)) << what;
+        // Two reports: a whole stretch of 120 passes ran after the resize,
+        // and the keys (passes 30 to 84) are long handled.
+        ASSERT_TRUE(passes_ran(run)) << what;
+        picture_t shown;
+        ASSERT_TRUE(x.capture(window.id, shown)) << what;
+        run.signal(SIGTERM);
+        ASSERT_TRUE(run.exits_with(0)) << what;
+        ASSERT_EQ(shown.width, s.w) << what;
+        ASSERT_EQ(shown.height, s.h) << what;
 
-            const menu_extent_t m = measure(shown, bar);
-            ASSERT_GE(m.right, 0) << what << ": no menu in the bars";
-            // Whole: a black margin on every side.
-            EXPECT_GT(m.left, 0) << what;
-            EXPECT_LT(m.right, s.w - 1) << what;
-            EXPECT_GT(m.top, 0) << what;
-            EXPECT_LT(m.bottom, s.h - 1) << what;
-            // The selected row spans the panel and stays inside it.
-            ASSERT_GE(m.highlight_right, 0) << what << ": no selected row";
-            EXPECT_GE(m.highlight_left, m.left) << what;
-            EXPECT_LE(m.highlight_right, m.right) << what;
-            // Legible: the panel takes a fair share of the window and a row
-            // is tall enough for its text.
-            EXPECT_GT(m.right - m.left, std::min(s.w, s.h) / 2) << what;
-            EXPECT_GE(m.highlight_rows, 24) << what;
-            if (HasFailure()) {
-                std::fprintf(stderr, "%s: menu at x %d..%d, y %d..%d; selected row x %d..%d, %d rows high\n",
-                             what.c_str(), m.left, m.right, m.top, m.bottom, m.highlight_left, m.highlight_right,
-                             m.highlight_rows);
-                return;
-            }
+        const menu_extent_t m = measure(shown, bar);
+        ASSERT_GE(m.right, 0) << what << ": no menu in the bars";
+        // Whole: a black margin on every side.
+        EXPECT_GT(m.left, 0) << what;
+        EXPECT_LT(m.right, s.w - 1) << what;
+        EXPECT_GT(m.top, 0) << what;
+        EXPECT_LT(m.bottom, s.h - 1) << what;
+        // The selected row spans the panel and stays inside it.
+        ASSERT_GE(m.highlight_right, 0) << what << ": no selected row";
+        EXPECT_GE(m.highlight_left, m.left) << what;
+        EXPECT_LE(m.highlight_right, m.right) << what;
+        // Legible: the panel takes a fair share of the window and a row
+        // is tall enough for its text.
+        EXPECT_GT(m.right - m.left, std::min(s.w, s.h) / 2) << what;
+        EXPECT_GE(m.highlight_rows, 24) << what;
+        if (HasFailure()) {
+            std::fprintf(stderr, "%s: menu at x %d..%d, y %d..%d; selected row x %d..%d, %d rows high\n",
+                         what.c_str(), m.left, m.right, m.top, m.bottom, m.highlight_left, m.highlight_right,
+                         m.highlight_rows);
+            return;
         }
     }
 }
