@@ -149,7 +149,7 @@ std::string placeholder_help(const std::string& base, const std::string& cwd)
                        "the program.\n\nTo see the program run without the set, ";
     const std::string tool = base + "tools/synth_romset/synth_romset";
     if (!base.empty() && file_readable(tool))
-        return text + "make the synthetic set and start it:\n\n  " + as_seen_from(tool, cwd) + " build/synth\n  " +
+        return text + "start it on the synthetic set:\n\n  " + as_seen_from(tool, cwd) + " build/synth\n  " +
                as_seen_from(base + "quorren", cwd) + " --interp --arcade build/synth";
     return text + "make the synthetic set with tools/synth_romset as the README says.";
 }
