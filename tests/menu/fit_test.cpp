@@ -25,10 +25,21 @@ int count_error(Display*, XErrorEvent*)
     return 0;
 }
 
+// Errors counted here while it lives; the handler before it (the shared
+// display's) comes back after.
+class counting_errors {
+public:
+    counting_errors() : m_before(XSetErrorHandler(count_error)) { x_errors = 0; }
+    ~counting_errors() { XSetErrorHandler(m_before); }
+
+private:
+    XErrorHandler m_before;
+};
+
 // A connection of the test's own for moving and reading back one window.
 class x_window_access {
 public:
-    x_window_access() : m_display(XOpenDisplay(nullptr)) { XSetErrorHandler(count_error); }
+    x_window_access() : m_display(XOpenDisplay(nullptr)) {}
     ~x_window_access()
     {
         if (m_display) XCloseDisplay(m_display);
@@ -38,7 +49,7 @@ public:
     // Top left on the screen, at w x h; true once the server has done it.
     bool place(unsigned long id, int w, int h)
     {
-        x_errors = 0;
+        const counting_errors counting;
         XMoveResizeWindow(m_display, id, 0, 0, unsigned(w), unsigned(h));
         XSync(m_display, False);
         XWindowAttributes a;
@@ -48,7 +59,7 @@ public:
     // What the window shows now.
     bool capture(unsigned long id, picture_t& p)
     {
-        x_errors = 0;
+        const counting_errors counting;
         XWindowAttributes a;
         if (!XGetWindowAttributes(m_display, id, &a)) return false;
         XImage* image = XGetImage(m_display, id, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
