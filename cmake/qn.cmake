@@ -64,20 +64,24 @@ function(qn_test)
   endif()
 endfunction()
 
-# qn_window_test(NAME name SOURCES ... LIBS ...)
+# qn_window_test(NAME name SOURCES ... LIBS ... [SCREEN WxHxD])
 # A GoogleTest binary that drives the program in a real window: run under
 # xvfb-run when there is one, labelled e2e so the sanitizer pass of the unit
 # tests leaves it out. The server never resets: a reset comes whenever its
-# last client goes, and refuses whoever connects meanwhile.
+# last client goes, and refuses whoever connects meanwhile. The screen is
+# 1280x800x24 unless SCREEN says otherwise.
 function(qn_window_test)
-  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;SCREEN" "SOURCES;LIBS" ${ARGN})
+  if(NOT T_SCREEN)
+    set(T_SCREEN 1280x800x24)
+  endif()
   find_program(XVFB_RUN xvfb-run)
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} qn_x_display_support GTest::gtest GTest::gtest_main)
   target_compile_definitions(${T_NAME} PRIVATE QUORREN_PATH="$<TARGET_FILE:quorren>")
   add_dependencies(${T_NAME} quorren)
   if(XVFB_RUN)
-    add_test(NAME ${T_NAME} COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x800x24 -noreset" $<TARGET_FILE:${T_NAME}>
+    add_test(NAME ${T_NAME} COMMAND ${XVFB_RUN} -a -s "-screen 0 ${T_SCREEN} -noreset" $<TARGET_FILE:${T_NAME}>
              WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
   else()
     add_test(NAME ${T_NAME} COMMAND ${T_NAME} WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})

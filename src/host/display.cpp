@@ -224,6 +224,13 @@ void update_window_title(host_state& host)
     if (host.window) SDL_SetWindowTitle(host.window, title);
 }
 
+float display_refresh_rate(SDL_Window* window)
+{
+    const SDL_DisplayID display = window ? SDL_GetDisplayForWindow(window) : 0;
+    const SDL_DisplayMode* mode = display ? SDL_GetCurrentDisplayMode(display) : nullptr;
+    return mode ? mode->refresh_rate : 0.0f;
+}
+
 void reset_board(host_state& host)
 {
     host.board->reset();

@@ -44,7 +44,10 @@ import_dialogue sdl_import_dialogue()
 {
     import_dialogue ui;
     ui.init_video = [] { SDL_Init(SDL_INIT_VIDEO); };
-    ui.show_info = [](const std::string& text) { return show_message(SDL_MESSAGEBOX_INFORMATION, text); };
+    ui.show = [](box_kind kind, const std::string& text) {
+        return show_message(kind == box_kind::error ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION, text);
+    };
+    ui.picker_available = [] { return qn_file_dialog_available(); };
     ui.pick_zip = [] {
         // A quit signal while a box was up ends the dialogue as a cancel.
         if (quit_signal_caught()) return file_pick_result{};
@@ -133,14 +136,28 @@ int SDL_main(int argc, char* argv[])
     // 3-6: loose files on the developer path, else the normal data folder and the ROM set.
     torvik_regions regions;
     const std::string members_path = find_assets_dir() + "/" + member_table_file;
-    const rom_member_table table = read_member_table(members_path);
-    if (holds_loose_set(host.data_dir)) {
-        regions = load_loose_rom_files(host.data_dir);
-    } else {
+    rom_member_table table = read_member_table(members_path);
+    const bool loose = holds_loose_set(host.data_dir);
+    if (!loose) {
         char* pref = SDL_GetPrefPath(nullptr, "Quorren Zuvedo");
         host.data_dir = choose_data_dir(std::getenv("QN_DATA"), base, pref);
         SDL_free(pref);
         if (!isatty(fileno(stderr))) redirect_error_stream(host.data_dir);
+    }
+    // The video first: where no display answers, SDL comes up on a driver
+    // that shows nothing, and the run would go on unseen for ever. Said before
+    // the set is read and the board is prepared, which takes a while.
+    if (!SDL_Init(SDL_INIT_VIDEO)) return fail_startup("Couldn't start the video");
+    const std::string no_display = no_display_problem(SDL_GetCurrentVideoDriver(), std::getenv("SDL_VIDEODRIVER"));
+    if (!no_display.empty()) {
+        std::fprintf(stderr, "%s\n", no_display.c_str());
+        SDL_Quit();
+        return 1;
+    }
+    if (loose) {
+        regions = load_loose_rom_files(host.data_dir);
+    } else {
+        if (table.placeholders) table.problem += "\n\n" + placeholder_help(base, current_folder());
         const import_outcome got = import_rom_set(host.data_dir, regions, table, sdl_import_dialogue());
         if (got != import_outcome::loaded) {
             SDL_Quit();
@@ -189,8 +206,7 @@ int SDL_main(int argc, char* argv[])
     if (pc_play_style && board.apply_pc_eeprom_settings()) reset_and_skip(host);
     if (quit_during_startup()) return 0;
 
-    // 17-20: video, window, renderer, texture, audio.
-    if (!SDL_Init(SDL_INIT_VIDEO)) return fail_startup("Couldn't start the video");
+    // 17-20: (video, started above) window, renderer, texture, audio.
     if (!SDL_InitSubSystem(SDL_INIT_GAMEPAD)) std::fprintf(stderr, "no gamepads: %s\n", SDL_GetError());
     if (!SDL_InitSubSystem(SDL_INIT_AUDIO)) std::fprintf(stderr, "no sound: %s\n", SDL_GetError());
     const bool hidden = std::getenv("QN_HIDDEN") != nullptr;

@@ -147,9 +147,11 @@ rom_member_table read_member_table(const std::string& path)
                             std::to_string(i) + ".";
             return table;
         }
-    if (placeholders)
-        table.problem = "The list of the arcade set's members is missing: " + path +
-                        " holds placeholders instead of the set's file names and CRC-32 values, "
+    if (placeholders) {
+        table.placeholders = true;
+        table.problem = "The list of the arcade set's members (" + path +
+                        ") holds placeholders (\"?\") instead of the set's file names and CRC-32 values, "
                         "so this build can't recognise the Quorren set.";
+    }
     return table;
 }

@@ -115,6 +115,54 @@ std::string choose_data_dir(const char* qn_data, const std::string& base, const 
     return strip_trailing_slashes(pref ? pref : ".");
 }
 
+std::string no_display_problem(const char* driver, const char* named_driver)
+{
+    if (named_driver && *named_driver) return "";
+    const std::string d = driver ? driver : "";
+    if (d != "offscreen" && d != "dummy" && d != "evdev") return "";
+    return "No display was found to show the game on (the video came up on SDL's \"" + d +
+           "\" driver, which shows nothing): set DISPLAY (X11) or WAYLAND_DISPLAY (Wayland) to your display, "
+           "or name a video driver on purpose with SDL_VIDEODRIVER.";
+}
+
+namespace {
+
+// path as typed from cwd: relative when it lies under it ("./" before a
+// bare name, so that it runs as a command).
+std::string as_seen_from(const std::string& path, const std::string& cwd)
+{
+    std::error_code ec;
+    const std::filesystem::path full = std::filesystem::weakly_canonical(path, ec);
+    if (ec || cwd.empty()) return path;
+    const std::string rel = full.lexically_relative(cwd).string();
+    if (rel.empty() || rel == ".." || rel.rfind("../", 0) == 0) return full.string();
+    return rel.find('/') == std::string::npos ? "./" + rel : rel;
+}
+
+}  // namespace
+
+std::string placeholder_help(const std::string& base, const std::string& cwd)
+{
+    std::string list = "assets/qn_members.txt in the program's source folder";
+    if (!base.empty() && file_readable(base + "../../assets/qn_members.txt"))
+        list = as_seen_from(base + "../../assets/qn_members.txt", cwd) + " (in the source folder)";
+    std::string text = "To play, fill in " + list +
+                       " from the set's published description, then build again: the build copies it beside "
+                       "the program.\n\nTo see the program run without the set, ";
+    const std::string tool = base + "tools/synth_romset/synth_romset";
+    if (!base.empty() && file_readable(tool))
+        return text + "start it on the synthetic set:\n\n  " + as_seen_from(tool, cwd) + " build/synth\n  " +
+               as_seen_from(base + "quorren", cwd) + " --interp --arcade build/synth";
+    return text + "make the synthetic set with tools/synth_romset as the README says.";
+}
+
+std::string current_folder()
+{
+    std::error_code ec;
+    const std::filesystem::path p = std::filesystem::current_path(ec);
+    return ec ? "" : p.string();
+}
+
 bool redirect_error_stream(const std::string& data_dir)
 {
     std::error_code ec;
