@@ -42,12 +42,20 @@ function(qn_add_children)
   endforeach()
 endfunction()
 
-# qn_test(NAME name SOURCES ... LIBS ... [LABELS ...] [ARGS ...])
+# Every test has a time limit, so a hung one fails alone instead of holding
+# CI until its own limit. Generous: a loaded two-core machine running a
+# sanitised build takes ten times as long as a quiet eight-core one, and a
+# limit only has to end a hang. A test that needs more says TIMEOUT seconds.
+set(QN_UNIT_TIMEOUT 300)
+# A test that starts the program, or waits for a window, many times over.
+set(QN_E2E_TIMEOUT 900)
+
+# qn_test(NAME name SOURCES ... LIBS ... [LABELS ...] [ARGS ...] [TIMEOUT s])
 # One GoogleTest binary registered as one CTest test of the same name.
 # Tests without a label are unit tests; label slow or windowed ones. The
 # target qn_unit_tests builds every unit test and nothing else.
 function(qn_test)
-  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;LABELS;ARGS" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ARGS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock
                         Threads::Threads)
@@ -62,27 +70,37 @@ function(qn_test)
     set_tests_properties(${T_NAME} PROPERTIES LABELS unit)
     add_dependencies(qn_unit_tests ${T_NAME})
   endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT ${QN_UNIT_TIMEOUT})
+    if("e2e" IN_LIST T_LABELS)
+      set(T_TIMEOUT ${QN_E2E_TIMEOUT})
+    endif()
+  endif()
+  set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT})
 endfunction()
 
-# qn_window_test(NAME name SOURCES ... LIBS ...)
-# A GoogleTest binary that drives the program in a real window: run under
-# xvfb-run when there is one, labelled e2e so the sanitizer pass of the unit
-# tests leaves it out. The server never resets: a reset comes whenever its
-# last client goes, and refuses whoever connects meanwhile.
+# qn_window_test(NAME name SOURCES ... LIBS ... [TIMEOUT s])
+# A GoogleTest binary that drives the program in a real window, labelled e2e
+# so the sanitizer pass of the unit tests leaves it out. Each runs on an Xvfb
+# of its own (x_server_run), on a display number the server chose itself, so
+# window tests run side by side; without Xvfb they run as they are and skip.
 function(qn_window_test)
-  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
-  find_program(XVFB_RUN xvfb-run)
+  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  find_program(XVFB Xvfb)
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} qn_x_display_support GTest::gtest GTest::gtest_main)
   target_compile_definitions(${T_NAME} PRIVATE QUORREN_PATH="$<TARGET_FILE:quorren>")
-  add_dependencies(${T_NAME} quorren)
-  if(XVFB_RUN)
-    add_test(NAME ${T_NAME} COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x800x24 -noreset" $<TARGET_FILE:${T_NAME}>
+  add_dependencies(${T_NAME} quorren x_server_run)
+  if(XVFB)
+    add_test(NAME ${T_NAME} COMMAND x_server_run ${XVFB} $<TARGET_FILE:${T_NAME}>
              WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
   else()
     add_test(NAME ${T_NAME} COMMAND ${T_NAME} WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
   endif()
-  set_tests_properties(${T_NAME} PROPERTIES LABELS e2e)
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT ${QN_E2E_TIMEOUT})
+  endif()
+  set_tests_properties(${T_NAME} PROPERTIES LABELS e2e TIMEOUT ${T_TIMEOUT})
 endfunction()
 
 # qn_bench(NAME name SOURCES ... LIBS ...)
