@@ -57,44 +57,49 @@ std::string read_all(FILE* f)
     return text;
 }
 
-void stop_server(pid_t server)
+// Waits for the server to end, asking it to first when ask is set, and kills
+// it if it has not within a while; its exit status, or -1 when killed.
+int end_server(pid_t server, bool ask)
 {
-    kill(server, SIGTERM);
+    if (ask) kill(server, SIGTERM);
     const clock_type::time_point end = clock_type::now() + std::chrono::seconds(10);
     int status = 0;
     while (waitpid(server, &status, WNOHANG) == 0) {
         if (clock_type::now() >= end) {
             kill(server, SIGKILL);
             waitpid(server, &status, 0);
-            return;
+            return -1;
         }
         poll(nullptr, 0, 20);
     }
+    return status_code(status);
 }
 
-// The server's display number as it writes it to the pipe; -1 when it ended
-// or the deadline passed first.
+// The server's display number as it writes it to the pipe; closed when the
+// pipe closed without one (the server ended), late when the deadline passed.
+constexpr int closed = -1, late = -2;
 int read_display(int fd)
 {
     const clock_type::time_point end = clock_type::now() + server_deadline;
     std::string text;
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - clock_type::now());
-        if (left.count() <= 0) return -1;
+        if (left.count() <= 0) return late;
         pollfd p{fd, POLLIN, 0};
         const int ready = poll(&p, 1, int(left.count()));
         if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0) return -1;
+        if (ready == 0) return late;
+        if (ready < 0) return closed;
         char buf[32];
         const ssize_t n = read(fd, buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return -1;
+        if (n <= 0) return closed;
         text.append(buf, size_t(n));
         const size_t line = text.find('\n');
         if (line != std::string::npos) {
             char* after = nullptr;
             const long number = std::strtol(text.c_str(), &after, 10);
-            return after == text.c_str() + line && number >= 0 && number < 65536 ? int(number) : -1;
+            return after == text.c_str() + line && number >= 0 && number < 65536 ? int(number) : closed;
         }
     }
 }
@@ -128,7 +133,10 @@ int main(int argc, char** argv)
         fcntl(number_pipe[1], F_SETFD, 0);  // the server writes its number here
         const int null = open("/dev/null", O_RDWR);
         if (null >= 0) dup2(null, 0);
-        if (server_log) dup2(fileno(server_log), 1), dup2(fileno(server_log), 2);
+        if (server_log) {
+            dup2(fileno(server_log), 1);
+            dup2(fileno(server_log), 2);
+        }
         execl(argv[1], argv[1], "-displayfd", fd_text.c_str(), "-screen", "0", "1280x800x24",
               // A reset comes whenever the last client goes, and refuses
               // whoever connects meanwhile.
@@ -140,12 +148,11 @@ int main(int argc, char** argv)
     const int display = read_display(number_pipe[0]);
     close(number_pipe[0]);
     if (display < 0) {
-        int status = 0;
-        const bool ended = waitpid(server, &status, WNOHANG) == server;
-        if (!ended) stop_server(server);
+        const int code = end_server(server, display == late);
         const std::string how =
-            ended ? "ended (exit code " + std::to_string(status_code(status)) + ") before it served a display"
-                  : "served no display within " + std::to_string(server_deadline.count()) + " s (stopped)";
+            display == late ? "served no display within " + std::to_string(server_deadline.count()) + " s (stopped)"
+            : code >= 0     ? "ended (exit code " + std::to_string(code) + ") before it served a display"
+                            : "closed its display pipe without a number (killed)";
         std::fprintf(stderr, "x_server_run: %s %s; its messages:\n%s\n", argv[1], how.c_str(),
                      read_all(server_log).c_str());
         return no_server;
@@ -160,7 +167,7 @@ int main(int argc, char** argv)
     program_pid = fork();
     if (program_pid < 0) {
         std::perror("x_server_run: fork");
-        stop_server(server);
+        end_server(server, true);
         return no_server;
     }
     if (program_pid == 0) {
@@ -178,6 +185,6 @@ int main(int argc, char** argv)
             status = 1 << 8;
             break;
         }
-    stop_server(server);
+    end_server(server, true);
     return status_code(status);
 }
