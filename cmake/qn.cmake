@@ -43,12 +43,21 @@ function(qn_add_children)
 endfunction()
 
 # Every test has a time limit, so a hung one fails alone instead of holding
-# CI until its own limit. Generous: a loaded two-core machine running a
-# sanitised build takes ten times as long as a quiet eight-core one, and a
-# limit only has to end a hang. A test that needs more says TIMEOUT seconds.
+# CI until its own limit. Generous, since a limit only has to end a hang: the
+# slowest unit test takes 16 s and the slowest end-to-end one 53 s on a loaded
+# eight-core machine, and a two-core one under load takes several times that.
+# A test that needs more says TIMEOUT seconds.
 set(QN_UNIT_TIMEOUT 300)
 # A test that starts the program, or waits for a window, many times over.
 set(QN_E2E_TIMEOUT 900)
+# The sanitisers make the slowest tests up to ten times slower (multi-threaded
+# ones on few cores most): every limit, a test's own too, grows with them.
+set(QN_TIMEOUT_SCALE 1)
+if(QN_FUZZ OR QN_SANITIZE)
+  set(QN_TIMEOUT_SCALE 3)
+endif()
+math(EXPR QN_UNIT_TIMEOUT "${QN_UNIT_TIMEOUT} * ${QN_TIMEOUT_SCALE}")
+math(EXPR QN_E2E_TIMEOUT "${QN_E2E_TIMEOUT} * ${QN_TIMEOUT_SCALE}")
 
 # qn_test(NAME name SOURCES ... LIBS ... [LABELS ...] [ARGS ...] [TIMEOUT s])
 # One GoogleTest binary registered as one CTest test of the same name.
@@ -70,11 +79,12 @@ function(qn_test)
     set_tests_properties(${T_NAME} PROPERTIES LABELS unit)
     add_dependencies(qn_unit_tests ${T_NAME})
   endif()
-  if(NOT T_TIMEOUT)
+  if(T_TIMEOUT)
+    math(EXPR T_TIMEOUT "${T_TIMEOUT} * ${QN_TIMEOUT_SCALE}")
+  elseif("e2e" IN_LIST T_LABELS)
+    set(T_TIMEOUT ${QN_E2E_TIMEOUT})
+  else()
     set(T_TIMEOUT ${QN_UNIT_TIMEOUT})
-    if("e2e" IN_LIST T_LABELS)
-      set(T_TIMEOUT ${QN_E2E_TIMEOUT})
-    endif()
   endif()
   set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT})
 endfunction()
@@ -97,7 +107,9 @@ function(qn_window_test)
   else()
     add_test(NAME ${T_NAME} COMMAND ${T_NAME} WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
   endif()
-  if(NOT T_TIMEOUT)
+  if(T_TIMEOUT)
+    math(EXPR T_TIMEOUT "${T_TIMEOUT} * ${QN_TIMEOUT_SCALE}")
+  else()
     set(T_TIMEOUT ${QN_E2E_TIMEOUT})
   endif()
   set_tests_properties(${T_NAME} PROPERTIES LABELS e2e TIMEOUT ${T_TIMEOUT})
