@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include "host_test_files.h"
+#include "zip_tool.h"
 
 namespace {
 

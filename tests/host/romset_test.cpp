@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include "host_test_files.h"
+#include "zip_tool.h"
 
 namespace {
 
@@ -359,9 +360,8 @@ TEST(romset_members, full_layout_matches_tools_romset_py)
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(r.regions.maincpu[0xFC0000], read_bytes(dir / "m09.bin")[0]);
 
-    const std::string command = "python3 tools/romset.py '" + (dir / "qn.zip") + "' --members '" +
-                                (dir / "members.txt") + "' --out '" + (dir / "out") + "' > /dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    ASSERT_TRUE(run_tool({"python3", "tools/romset.py", dir / "qn.zip", "--members", dir / "members.txt", "--out",
+                          dir / "out"}));
     const std::pair<const char*, const bytes*> outputs[] = {
         {"maincpu.bin", &r.regions.maincpu},   {"copro_tables.bin", &r.regions.copro_tables},
         {"polygons.bin", &r.regions.polygons}, {"sndcpu.bin", &r.regions.sndcpu},

@@ -91,6 +91,10 @@ private:
 // A file's whole contents (empty when it can't be read).
 std::string read_file(const std::string& path);
 
-// Runs a command to its end, its output thrown away; its exit status (-1 when
-// it could not run or was killed).
-int run_tool(const std::vector<std::string>& args);
+// A helper tool (xdotool, say) run to its end, its standard input empty.
+// Success when it exits 0; otherwise a failure naming the command, how it
+// ended and what it printed. At the deadline it is killed together with
+// everything it started.
+inline constexpr std::chrono::milliseconds tool_deadline{30000};
+testing::AssertionResult run_tool(const std::vector<std::string>& args,
+                                  std::chrono::milliseconds deadline = tool_deadline);
