@@ -20,6 +20,10 @@ namespace {
 constexpr int W = torvik::native_width;
 constexpr int H = torvik::native_height;
 
+// The scratch rows below are thread-local: a band is one thread's from its
+// first step to its sink, and nothing in them outlives the call that fills
+// them, so no picture or board sees another's.
+
 // The output rows [out_first, out_last) of native row i for one step.
 void apply(const torvik& b, const band_step& op, bitmap_rgb32& dst, int i, int out_first, int out_last) {
     const int f = b.render_factor, margin = b.margin, width = dst.width;
@@ -72,7 +76,7 @@ void apply_blocks(const torvik& b, const band_queue& q, int k, int end, bitmap_r
     const band_step& first = q.steps[size_t(k)];
     const int rows = out_last - out_first;
     if (rows <= 0) return;
-    thread_local std::vector<uint32_t> merged;
+    thread_local std::vector<uint32_t> merged;  // scratch: nothing in it outlives the call
     const int cols = first.cols;
     merged.assign(first.src->row(i), first.src->row(i) + cols);
     for (int n = k + 1; n < end; n++) {
@@ -174,7 +178,7 @@ int uniform_run_end(const bitmap_rgb32& dst, const band_queue& q, int k, int cou
 void compose_uniform_row(const torvik& b, const band_queue& q, int c, int e, bitmap_rgb32& dst, int i, int out_first,
                          int out_last) {
     const int f = b.render_factor, width = dst.width;
-    thread_local std::vector<uint32_t> line;
+    thread_local std::vector<uint32_t> line;  // scratch, like `native` below
     if (line.size() < size_t(width)) line.resize(size_t(width));
     uint32_t* out = line.data();
     for (int n = c; n < e; n++) {
