@@ -292,7 +292,8 @@ public:
     int saved_pitch = native_width;
     // Takes each band of output rows [first, last) of a picture composed band
     // by band, once the band is finished, on the thread that composed it;
-    // every row comes once. band_sink_fed: the last picture went through it.
+    // every row comes once. band_sink_fed: every row of the last picture
+    // went through it (false after a picture that failed part-way).
     struct band_sink_t {
         void (*rows)(void* context, const bitmap_rgb32& screen, int first, int last) = nullptr;
         void* context = nullptr;
