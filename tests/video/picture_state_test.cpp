@@ -161,13 +161,16 @@ TEST_F(picture_state, two_boards_in_turn_draw_what_each_draws_alone) {
 
 // A band sink that throws part-way through the picture (on whichever
 // thread): the throw reaches the caller, the board keeps nothing of the
-// failed picture, and the next pictures equal a fresh board's, also after
-// the host lowers the render factor.
+// failed picture, and the next picture equals a fresh board's, whether the
+// host answers the failure by lowering the render factor or draws again.
 TEST_F(picture_state, a_throwing_band_sink_leaves_nothing_behind) {
     const struct {
         scene_t scene;
         int workers;
     } cases[] = {{scene_a, 3}, {scene_b, 0}, {scene_b, 3}};
+    const auto throwing = [](void*, const bitmap_rgb32& screen, int first, int) {
+        if (first >= screen.height / 2) throw std::runtime_error("sink");
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "wide " << c.scene.wide << " workers " << c.workers);
         row_pool pool(c.workers);
@@ -175,27 +178,23 @@ TEST_F(picture_state, a_throwing_band_sink_leaves_nothing_behind) {
         auto reference = make_board(c.scene), b = make_board(c.scene);
         frame_list(c.scene, 4).install(*reference, 0);
         frame_list(c.scene, 4).install(*b, 0);
-        reference->redraw();
-        ASSERT_TRUE(reference->pass1_seen);
+        // A throw at factor 3 answered by factor 2, then one at factor 2 drawn again at 2.
+        for (int then_factor : {2, 2}) {
+            b->band_sink = {throwing, nullptr};
+            EXPECT_THROW(b->redraw(), std::runtime_error);
+            EXPECT_EQ(b->composition.queue.count, 0);
+            EXPECT_FALSE(b->composition.queue.deferring);
+            EXPECT_FALSE(b->composition.batches.deferring);
+            EXPECT_FALSE(b->band_sink_fed);
 
-        b->band_sink = {[](void*, const bitmap_rgb32& screen, int first, int) {
-                            if (first >= screen.height / 2) throw std::runtime_error("sink");
-                        },
-                        nullptr};
-        EXPECT_THROW(b->redraw(), std::runtime_error);
-        EXPECT_EQ(b->composition.queue.count, 0);
-        EXPECT_FALSE(b->composition.queue.deferring);
-        EXPECT_FALSE(b->composition.batches.deferring);
-        EXPECT_FALSE(b->band_sink_fed);
-
-        b->band_sink = {};
-        b->redraw();
-        EXPECT_TRUE(same_pixels(b->screen, reference->screen.pixels));
-        reference->set_render_factor(2);
-        b->set_render_factor(2);
-        reference->redraw();
-        b->redraw();
-        EXPECT_TRUE(same_pixels(b->screen, reference->screen.pixels)) << "at factor 2";
+            b->band_sink = {};
+            reference->set_render_factor(then_factor);
+            b->set_render_factor(then_factor);
+            reference->redraw();
+            ASSERT_TRUE(reference->pass1_seen);
+            b->redraw();
+            EXPECT_TRUE(same_pixels(b->screen, reference->screen.pixels)) << "then at factor " << then_factor;
+        }
         row_pool::route(nullptr);
     }
 }
