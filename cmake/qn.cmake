@@ -53,12 +53,31 @@ function(qn_add_children)
   endforeach()
 endfunction()
 
-# qn_test(NAME name SOURCES ... LIBS ... [LABELS ...] [ARGS ...])
+# Every test has a time limit, so a hung one fails alone instead of holding
+# CI until its own limit. Generous, since a limit only has to end a hang: the
+# slowest unit test takes 16 s and the slowest end-to-end one 53 s on a loaded
+# eight-core machine, and a two-core one under load takes several times that.
+# A test that needs more says TIMEOUT seconds.
+set(QN_UNIT_TIMEOUT 300)
+# A test that starts the program, or waits for a window, many times over.
+set(QN_E2E_TIMEOUT 900)
+# The sanitisers make the slowest tests up to ten times slower (multi-threaded
+# ones on few cores most): every limit, a test's own too, grows with them.
+set(QN_TIMEOUT_SCALE 1)
+if(QN_FUZZ OR QN_SANITIZE)
+  set(QN_TIMEOUT_SCALE 3)
+elseif(QN_TSAN)
+  set(QN_TIMEOUT_SCALE 5)
+endif()
+math(EXPR QN_UNIT_TIMEOUT "${QN_UNIT_TIMEOUT} * ${QN_TIMEOUT_SCALE}")
+math(EXPR QN_E2E_TIMEOUT "${QN_E2E_TIMEOUT} * ${QN_TIMEOUT_SCALE}")
+
+# qn_test(NAME name SOURCES ... LIBS ... [LABELS ...] [ARGS ...] [TIMEOUT s])
 # One GoogleTest binary registered as one CTest test of the same name.
 # Tests without a label are unit tests; label slow or windowed ones. The
 # target qn_unit_tests builds every unit test and nothing else.
 function(qn_test)
-  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;LABELS;ARGS" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ARGS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock
                         Threads::Threads)
@@ -73,27 +92,44 @@ function(qn_test)
     set_tests_properties(${T_NAME} PROPERTIES LABELS unit)
     add_dependencies(qn_unit_tests ${T_NAME})
   endif()
+  if(T_TIMEOUT)
+    math(EXPR T_TIMEOUT "${T_TIMEOUT} * ${QN_TIMEOUT_SCALE}")
+  elseif("e2e" IN_LIST T_LABELS)
+    set(T_TIMEOUT ${QN_E2E_TIMEOUT})
+  else()
+    set(T_TIMEOUT ${QN_UNIT_TIMEOUT})
+  endif()
+  set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT})
 endfunction()
 
-# qn_window_test(NAME name SOURCES ... LIBS ...)
-# A GoogleTest binary that drives the program in a real window: run under
-# xvfb-run when there is one, labelled e2e so the sanitizer pass of the unit
-# tests leaves it out. The server never resets: a reset comes whenever its
-# last client goes, and refuses whoever connects meanwhile.
+# qn_window_test(NAME name SOURCES ... LIBS ... [TIMEOUT s] [SCREEN WxHxD])
+# A GoogleTest binary that drives the program in a real window, labelled e2e
+# so the sanitizer pass of the unit tests leaves it out. Each runs on an Xvfb
+# of its own (x_server_run), on a display number the server chose itself, so
+# window tests run side by side; without Xvfb they run as they are and skip.
+# The screen is 1280x800x24 unless SCREEN says otherwise.
 function(qn_window_test)
-  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
-  find_program(XVFB_RUN xvfb-run)
+  cmake_parse_arguments(T "" "NAME;TIMEOUT;SCREEN" "SOURCES;LIBS" ${ARGN})
+  if(NOT T_SCREEN)
+    set(T_SCREEN 1280x800x24)
+  endif()
+  find_program(XVFB Xvfb)
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} qn_x_display_support GTest::gtest GTest::gtest_main)
   target_compile_definitions(${T_NAME} PRIVATE QUORREN_PATH="$<TARGET_FILE:quorren>")
-  add_dependencies(${T_NAME} quorren)
-  if(XVFB_RUN)
-    add_test(NAME ${T_NAME} COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x800x24 -noreset" $<TARGET_FILE:${T_NAME}>
+  add_dependencies(${T_NAME} quorren x_server_run)
+  if(XVFB)
+    add_test(NAME ${T_NAME} COMMAND x_server_run ${XVFB} --screen ${T_SCREEN} $<TARGET_FILE:${T_NAME}>
              WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
   else()
     add_test(NAME ${T_NAME} COMMAND ${T_NAME} WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
   endif()
-  set_tests_properties(${T_NAME} PROPERTIES LABELS e2e)
+  if(T_TIMEOUT)
+    math(EXPR T_TIMEOUT "${T_TIMEOUT} * ${QN_TIMEOUT_SCALE}")
+  else()
+    set(T_TIMEOUT ${QN_E2E_TIMEOUT})
+  endif()
+  set_tests_properties(${T_NAME} PROPERTIES LABELS e2e TIMEOUT ${T_TIMEOUT})
 endfunction()
 
 # qn_bench(NAME name SOURCES ... LIBS ...)

@@ -13,12 +13,22 @@
 namespace fuzz {
 
 // One folder per process (parallel jobs do not share files), removed at exit.
+// A finding (a crash, a timeout, a leak report) ends the process without that,
+// so the folder lies where a later run clears it, out of /tmp: under $TMPDIR,
+// which tools/fuzz.sh points into its scratch folder in the build folder and
+// clears for each target, else in tmp/ beside the target (the build folder).
 inline const std::string& scratch_dir() {
     // Never freed: the exit handler still needs it after static destructors ran.
     static const std::string* const dir = [] {
-        const char* base = std::getenv("TMPDIR");
-        auto* d = new std::string(std::string(base && *base ? base : "/tmp") + "/qn_fuzz_" +
-                                  std::to_string(::getpid()));
+        const char* tmp = std::getenv("TMPDIR");
+        std::string base;
+        if (tmp && *tmp) {
+            base = tmp;
+        } else {
+            std::error_code ec;
+            base = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path().string() + "/tmp";
+        }
+        auto* d = new std::string(base + "/qn_fuzz_" + std::to_string(::getpid()));
         std::filesystem::create_directories(*d);
         std::atexit([] {
             std::error_code ec;

@@ -4,7 +4,11 @@
 # QN_FUZZ_SECONDS seconds (default 10), as many at once as there are cores.
 # New inputs go to a scratch folder, never into the repository's corpus.
 # Exits non-zero on any crash, leak, timeout or sanitizer report; the failing
-# input is kept in build/fuzz/findings.
+# input is kept in build/fuzz/findings. Everything a run writes stays in the
+# build folder: the scratch folder build/fuzz/scratch (each target's logs, new
+# inputs and TMPDIR, where the targets write their files) is cleared when a
+# run starts, since a finding ends a target without its own clean-up, and
+# removed when the run passes; after a finding it is kept for a look.
 #   QN_FUZZ_SECONDS=600 tools/fuzz.sh [target ...]   # a longer local campaign
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -26,21 +30,31 @@ else
   mapfile -t targets < <(cd fuzz/corpus && ls -d fuzz_* | sort)
 fi
 
-findings="$root/$build/findings"
-[[ $build = /* ]] && findings="$build/findings"
+build_abs="$root/$build"
+[[ $build = /* ]] && build_abs="$build"
+findings="$build_abs/findings"
 mkdir -p "$findings"
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+scratch="$build_abs/scratch"
+rm -rf "$scratch"
+mkdir -p "$scratch"
 export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=0:symbolize=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # A slow input is a finding too: 25 s for one input, 2 GB for the process.
 common=(-rss_limit_mb=2048 -timeout=25 -print_final_stats=1)
 
+# Each target's own TMPDIR (fuzz/fuzz_support.h writes its inputs' files
+# there), fresh for each run of a target.
+target_tmp() {
+  rm -rf "$scratch/$1.tmp"
+  mkdir -p "$scratch/$1.tmp"
+  echo "$scratch/$1.tmp"
+}
+
 # Every kept input must run clean.
 for t in "${targets[@]}"; do
   echo "fuzz: replaying fuzz/corpus/$t"
-  if ! "$build/fuzz/$t" "${common[@]}" -runs=0 -artifact_prefix="$findings/$t-" "fuzz/corpus/$t" \
-       >"$scratch/$t.replay.log" 2>&1; then
+  if ! TMPDIR=$(target_tmp "$t") "$build/fuzz/$t" "${common[@]}" -runs=0 -artifact_prefix="$findings/$t-" \
+       "fuzz/corpus/$t" >"$scratch/$t.replay.log" 2>&1; then
     cat "$scratch/$t.replay.log"
     echo "fuzz: $t fails on its corpus"
     exit 1
@@ -52,8 +66,8 @@ replayed=$(date +%s)
 run_one() {
   local t=$1
   mkdir -p "$scratch/$t"
-  "$build/fuzz/$t" "${common[@]}" -max_total_time="$seconds" -artifact_prefix="$findings/$t-" \
-    "$scratch/$t" "fuzz/corpus/$t" >"$scratch/$t.log" 2>&1
+  TMPDIR=$(target_tmp "$t") "$build/fuzz/$t" "${common[@]}" -max_total_time="$seconds" \
+    -artifact_prefix="$findings/$t-" "$scratch/$t" "fuzz/corpus/$t" >"$scratch/$t.log" 2>&1
 }
 failed=()
 pids=()
@@ -79,4 +93,5 @@ if [ ${#failed[@]} -gt 0 ]; then
   echo "fuzz: findings in ${failed[*]}; inputs in $findings"
   exit 1
 fi
+rm -rf "$scratch"
 echo "fuzz: ${#targets[@]} targets clean"

@@ -12,13 +12,14 @@ cd "$root"
 bash tools/setup.sh
 build=${QN_TSAN_BUILD_DIR:-build/tsan}
 jobs=$(nproc)
-clang_version=14
+# The same clang, runtime and symbolizer as the fuzz build.
+source tools/fuzz_config.sh
 test_dirs=(video polygons smoothing host host_app menu program_run rec x64)
 
 # -O1 with assertions, as the fuzz build: quick to build, and line tables
 # are all a report needs.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQN_TSAN=ON -DQN_BENCH=OFF \
-      -DCMAKE_C_COMPILER=clang-$clang_version -DCMAKE_CXX_COMPILER=clang++-$clang_version \
+      -DCMAKE_C_COMPILER="$qn_clang" -DCMAKE_CXX_COMPILER="$qn_clangxx" \
       -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" \
       -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only"
 targets=(quorren synth_romset)
@@ -37,7 +38,7 @@ rm -rf "$logs"
 mkdir -p "$logs"
 export TSAN_OPTIONS="halt_on_error=1 exitcode=66 suppress_equal_stacks=0 suppress_equal_addresses=0 \
 second_deadlock_stack=1 handle_segv=0 log_path=$logs/tsan \
-external_symbolizer_path=/usr/bin/llvm-symbolizer-$clang_version"
+external_symbolizer_path=$ASAN_SYMBOLIZER_PATH"
 # The software OpenGL of the virtual display runs its own threads, which
 # synchronise in ways the sanitizer cannot see (it reports their mutexes);
 # without them it draws on the calling thread.

@@ -224,18 +224,25 @@ void update_window_title(host_state& host)
     if (host.window) SDL_SetWindowTitle(host.window, title);
 }
 
+float display_refresh_rate(SDL_Window* window)
+{
+    const SDL_DisplayID display = window ? SDL_GetDisplayForWindow(window) : 0;
+    const SDL_DisplayMode* mode = display ? SDL_GetCurrentDisplayMode(display) : nullptr;
+    return mode ? mode->refresh_rate : 0.0f;
+}
+
 void reset_board(host_state& host)
 {
     host.board->reset();
     restart_recompiler(host);
 }
 
-void boot_skip(host_state& host)
+void boot_skip(host_state& host, bool (*stop)())
 {
     torvik& b = *host.board;
     b.write32(0x5017F0, 0);
     b.drawing = false;
-    for (int i = 0; i < 900 && !b.game_started(); i++) b.run_frame();
+    for (int i = 0; i < 900 && !b.game_started() && !(stop && stop()); i++) b.run_frame();
     b.drawing = true;
     b.samples.clear();
 }

@@ -30,6 +30,8 @@ void set_picture_shape(host_state& host, int index);
 void change_picture_shape(host_state& host, int step);
 void toggle_fullscreen(host_state& host);
 void update_window_title(host_state& host);
+// The refresh rate of the display that holds the window, in hertz; 0 when not known.
+float display_refresh_rate(SDL_Window* window);
 void reset_game(host_state& host);
 
 // The shown picture (board output / supersampling factor) and its size.
@@ -38,4 +40,5 @@ const uint32_t* get_picture(host_state& host, int* width, int* height);
 // The board's reset with the recompiler restarted, and the PC play style's
 // skip past the boot screens; both leave the picture held.
 void reset_board(host_state& host);
-void boot_skip(host_state& host);
+// stop, when given, is asked before each skipped frame and ends the skip.
+void boot_skip(host_state& host, bool (*stop)() = nullptr);

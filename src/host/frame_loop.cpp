@@ -240,12 +240,16 @@ void take_screenshot(host_state& host)
 void run_frame_loop(host_state& host, loop_options_t& opt)
 {
     torvik& board = *host.board;
+    uint64_t (*const clock)() = opt.clock ? opt.clock : SDL_GetTicksNS;
+    void (*const wait_for)(uint64_t) = opt.wait ? opt.wait : SDL_DelayNS;
+    // Read again with every report: the window may have moved to another display.
+    uint64_t refresh_period = refresh_period_ns(display_refresh_rate(host.window));
     int pass = 0;      // moves only under QN_QUIT_AFTER
     int passes_run = 0; // every pass
     perf_t perf;
-    perf.window_start = SDL_GetTicksNS();
+    perf.window_start = clock();
     int perf_passes = 0;
-    uint64_t last_present = 0, last_between = 0, hidden_slot = SDL_GetTicksNS();
+    uint64_t last_between = 0, present_slot = clock(), hidden_slot = present_slot;
     save_watch_t save_watch;
     bool menu_was_open = menu_open(host);
     bool sound_started = false;
@@ -280,7 +284,7 @@ void run_frame_loop(host_state& host, loop_options_t& opt)
             return SDL_SCANCODE_TAB < n && k[SDL_SCANCODE_TAB];
         }();
         if (!host.paused && !menu_open(host)) {
-            const uint64_t t0 = SDL_GetTicksNS();
+            const uint64_t t0 = clock();
             const bool audio = host.audio_stream != nullptr;
             const int queued = audio && !tab ? SDL_GetAudioStreamQueued(host.audio_stream) : 0;
             // The device starts once a whole pass (frames and picture) queued
@@ -314,7 +318,7 @@ void run_frame_loop(host_state& host, loop_options_t& opt)
                 }
                 board.samples.clear();
             }
-            const uint64_t spent = SDL_GetTicksNS() - t0;
+            const uint64_t spent = clock() - t0;
             perf.game_ns += spent;
             perf.game_max_ns = std::max(perf.game_max_ns, spent);
         }
@@ -323,7 +327,7 @@ void run_frame_loop(host_state& host, loop_options_t& opt)
         const SDL_WindowFlags wf = SDL_GetWindowFlags(host.window);
         if (board.smoothing && !(wf & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_OCCLUDED)) &&
             !host.transition_watch.held && !host.paused) {
-            const uint64_t now = SDL_GetTicksNS();
+            const uint64_t now = clock();
             if (between_picture_due(frames_ran, now, last_between)) {
                 const bool audio_paced = host.audio_stream && !tab;
                 const int queued = audio_paced ? SDL_GetAudioStreamQueued(host.audio_stream) : 0;
@@ -331,12 +335,12 @@ void run_frame_loop(host_state& host, loop_options_t& opt)
                                                            opt.clock_anchor));
                 host.picture_changed = true;
                 last_between = now;
-                perf.picture_ns += SDL_GetTicksNS() - now;
+                perf.picture_ns += clock() - now;
             }
         }
 
         // Presentation.
-        const uint64_t present_start = SDL_GetTicksNS();
+        const uint64_t present_start = clock();
         if (host.picture_changed && host.picture_texture) {
             int w = 0, h = 0;
             const uint32_t* p = get_picture(host, &w, &h);
@@ -351,24 +355,24 @@ void run_frame_loop(host_state& host, loop_options_t& opt)
         SDL_RenderPresent(host.renderer);
 
         // Pacing.
-        const uint64_t now = SDL_GetTicksNS();
+        const uint64_t now = clock();
         if (!opt.hidden) {
-            if (const uint64_t wait = present_delay(now, last_present)) SDL_DelayNS(wait);
-            last_present = SDL_GetTicksNS();
+            if (const uint64_t wait = present_delay(now, present_slot, refresh_period)) wait_for(wait);
             if (passes_run <= 120 && passes_run % 30 == 0 && !(wf & SDL_WINDOW_INPUT_FOCUS))
                 SDL_RaiseWindow(host.window);
         } else {
-            if (const uint64_t wait = hidden_present_delay(now, hidden_slot)) SDL_DelayNS(wait);
+            if (const uint64_t wait = hidden_present_delay(now, hidden_slot)) wait_for(wait);
         }
 
-        perf.picture_ns += SDL_GetTicksNS() - present_start;
+        perf.picture_ns += clock() - present_start;
 
-        if (opt.quit_after < 0 && save_watch.step(SDL_GetTicksNS(), [&] { return save_images_fingerprint(host); }))
+        if (opt.quit_after < 0 && save_watch.step(clock(), [&] { return save_images_fingerprint(host); }))
             write_save_images(host);
 
         if (++perf_passes == 120) {
-            perf_report(host, perf, perf_passes, SDL_GetTicksNS());
+            perf_report(host, perf, perf_passes, clock());
             perf_passes = 0;
+            refresh_period = refresh_period_ns(display_refresh_rate(host.window));
         }
     }
 }

@@ -12,6 +12,9 @@ struct loop_options_t {
     bool hidden = false;                // QN_HIDDEN
     std::vector<std::string> menu_keys; // QN_MENU_KEYS, split at commas
     uint64_t clock_anchor = 0;          // pacing without audio
+    // The clock the loop paces itself by and its wait (null: SDL's); a test's own runs the loop in its time.
+    uint64_t (*clock)() = nullptr;
+    void (*wait)(uint64_t ns) = nullptr;
 };
 
 std::vector<std::string> split_menu_keys(const char* value);

@@ -211,10 +211,20 @@ double between_display_time(uint64_t frame_count, bool audio_paced, int queued, 
     return std::min(counter, r);
 }
 
-uint64_t present_delay(uint64_t now, uint64_t last_present)
+uint64_t refresh_period_ns(float refresh_hz)
 {
-    constexpr uint64_t spacing = 2000000;
-    return now - last_present < spacing ? spacing - (now - last_present) : 0;
+    return uint64_t(1e9 / double(refresh_hz > 0 ? refresh_hz : 60.0f) + 0.5);
+}
+
+uint64_t present_delay(uint64_t now, uint64_t& slot, uint64_t period)
+{
+    const uint64_t spacing = period - period / 64;
+    slot += spacing;
+    if (now < slot) return slot - now;
+    // Late by less than a present keeps the cadence; a vsync faster than the
+    // rate assumed then still gets its share of presents.
+    if (now - slot >= spacing) slot = now;
+    return 0;
 }
 
 uint64_t hidden_present_delay(uint64_t now, uint64_t& slot)

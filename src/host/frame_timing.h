@@ -67,9 +67,17 @@ void build_input_bytes(const bool* keys, int key_count, const player_reading_t p
 bool between_picture_due(bool frames_ran, uint64_t now, uint64_t last_between);
 double between_display_time(uint64_t frame_count, bool audio_paced, int queued, uint64_t now, uint64_t anchor);
 
-// Pacing of presents: at most one per 2 ms; hidden, on a fixed 8.33 ms
-// schedule that restarts when the clock is past it. Both give the wait.
-uint64_t present_delay(uint64_t now, uint64_t last_present);
+// The display's refresh period for its rate in hertz; 60 Hz when the rate is
+// not known (0 or less).
+uint64_t refresh_period_ns(float refresh_hz);
+
+// Pacing of presents: each gives the wait after a present and moves the
+// schedule on. Shown: presents keep a cadence of the refresh period less a
+// sixty-fourth, whether or not vsync holds; a present that vsync held to the
+// display's own refresh is then never kept from the next one, and a schedule
+// left more than a present behind starts afresh from now. Hidden: a fixed
+// 8.33 ms schedule that restarts whenever the clock is past it.
+uint64_t present_delay(uint64_t now, uint64_t& slot, uint64_t period);
 uint64_t hidden_present_delay(uint64_t now, uint64_t& slot);
 
 // The performance title over a window of passes lasting seconds.

@@ -2,7 +2,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
-#include <sys/stat.h>
 
 #include "rom_set.h"
 #include "whole_file.h"
@@ -11,23 +10,28 @@ namespace {
 
 constexpr std::uint64_t no_size_limit = std::numeric_limits<std::uint64_t>::max();
 
+// Optional: an empty region makes the board use its built-in stand-ins.
+void read_optional_rom_file(const std::string& path, std::vector<std::uint8_t>& region)
+{
+    std::string why_not;
+    if (!read_whole_file(path, region, 0, no_size_limit, &why_not) && !why_not.empty())
+        std::fprintf(stderr, "couldn't read %s: %s; the board does without it\n", path.c_str(), why_not.c_str());
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> read_rom_file(const std::string& path)
 {
     std::vector<std::uint8_t> bytes;
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0) {
+    std::string why_not;
+    if (read_whole_file(path, bytes, 0, no_size_limit, &why_not))
+        return bytes;
+    if (why_not.empty())
         std::fprintf(stderr, "missing %s (run tools/romset.py on your qn.zip)\n", path.c_str());
-        std::exit(1);
-    }
-    // A folder, a FIFO or a device has no size to read it by.
-    if (!read_whole_file(path, bytes, 0, no_size_limit)) {
-        std::fprintf(stderr, "couldn't read %s as a ROM file (run tools/romset.py on your qn.zip)\n",
-                     path.c_str());
-        std::exit(1);
-    }
-    return bytes;
+    else
+        std::fprintf(stderr, "couldn't read %s: %s (run tools/romset.py on your qn.zip)\n", path.c_str(),
+                     why_not.c_str());
+    std::exit(1);
 }
 
 torvik_regions load_loose_rom_files(const std::string& folder)
@@ -39,8 +43,7 @@ torvik_regions load_loose_rom_files(const std::string& folder)
     r.sndcpu = read_rom_file(folder + "/sndcpu.bin");
     r.pcm1 = read_rom_file(folder + "/pcm1.bin");
     r.pcm2 = read_rom_file(folder + "/pcm2.bin");
-    // Optional: an empty region makes the board use its built-in stand-ins.
-    read_whole_file(folder + "/tgp_program.bin", r.tgp_program, 0, no_size_limit);
-    read_whole_file(folder + "/ioboard.bin", r.ioboard, 0, no_size_limit);
+    read_optional_rom_file(folder + "/tgp_program.bin", r.tgp_program);
+    read_optional_rom_file(folder + "/ioboard.bin", r.ioboard);
     return r;
 }

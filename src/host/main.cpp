@@ -44,8 +44,13 @@ import_dialogue sdl_import_dialogue()
 {
     import_dialogue ui;
     ui.init_video = [] { SDL_Init(SDL_INIT_VIDEO); };
-    ui.show_info = [](const std::string& text) { return show_message(SDL_MESSAGEBOX_INFORMATION, text); };
+    ui.show = [](box_kind kind, const std::string& text) {
+        return show_message(kind == box_kind::error ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION, text);
+    };
+    ui.picker_available = [] { return qn_file_dialog_available(); };
     ui.pick_zip = [] {
+        // A quit signal while a box was up ends the dialogue as a cancel.
+        if (quit_signal_caught()) return file_pick_result{};
         return run_file_dialog(
             [](file_dialog_callback_fn callback, void* userdata) {
                 static const SDL_DialogFileFilter filter{"Arcade ROM sets (zip)", "zip"};
@@ -60,13 +65,23 @@ import_dialogue sdl_import_dialogue()
     return ui;
 }
 
-// Reset, and in the PC play style the skip past the boot screens; the
-// picture is held after either.
+// Reset, and in the PC play style the skip past the boot screens (cut short
+// by a quit signal); the picture is held after either.
 void reset_and_skip(host_state& host)
 {
     reset_board(host);
-    if (pc_play_style) boot_skip(host);
+    if (pc_play_style) boot_skip(host, quit_signal_caught);
     host.transition_watch.hold();
+}
+
+// A quit signal before the frame loop ends start-up where it is: the player
+// never saw the game, so nothing is saved and the exit is a normal one.
+bool quit_during_startup()
+{
+    if (!quit_signal_caught()) return false;
+    std::fprintf(stderr, "quit during start-up: the game didn't start and nothing was saved\n");
+    SDL_Quit();
+    return true;
 }
 
 bool open_audio(host_state& host, bool hidden)
@@ -89,6 +104,9 @@ bool open_audio(host_state& host, bool hidden)
 
 int SDL_main(int argc, char* argv[])
 {
+    // From here a closed terminal or Ctrl+C ends the run in order: start-up
+    // stops at its next step, the frame loop saving.
+    catch_quit_signals();
     host_state host;
     const char* base_c = SDL_GetBasePath();
     const std::string base = base_c ? base_c : "";
@@ -118,14 +136,28 @@ int SDL_main(int argc, char* argv[])
     // 3-6: loose files on the developer path, else the normal data folder and the ROM set.
     torvik_regions regions;
     const std::string members_path = find_assets_dir() + "/" + member_table_file;
-    const rom_member_table table = read_member_table(members_path);
-    if (file_readable(host.data_dir + "/maincpu.bin")) {
-        regions = load_loose_rom_files(host.data_dir);
-    } else {
+    rom_member_table table = read_member_table(members_path);
+    const bool loose = holds_loose_set(host.data_dir);
+    if (!loose) {
         char* pref = SDL_GetPrefPath(nullptr, "Quorren Zuvedo");
         host.data_dir = choose_data_dir(std::getenv("QN_DATA"), base, pref);
         SDL_free(pref);
         if (!isatty(fileno(stderr))) redirect_error_stream(host.data_dir);
+    }
+    // The video first: where no display answers, SDL comes up on a driver
+    // that shows nothing, and the run would go on unseen for ever. Said before
+    // the set is read and the board is prepared, which takes a while.
+    if (!SDL_Init(SDL_INIT_VIDEO)) return fail_startup("Couldn't start the video");
+    const std::string no_display = no_display_problem(SDL_GetCurrentVideoDriver(), std::getenv("SDL_VIDEODRIVER"));
+    if (!no_display.empty()) {
+        std::fprintf(stderr, "%s\n", no_display.c_str());
+        SDL_Quit();
+        return 1;
+    }
+    if (loose) {
+        regions = load_loose_rom_files(host.data_dir);
+    } else {
+        if (table.placeholders) table.problem += "\n\n" + placeholder_help(base, current_folder());
         const import_outcome got = import_rom_set(host.data_dir, regions, table, sdl_import_dialogue());
         if (got != import_outcome::loaded) {
             SDL_Quit();
@@ -133,9 +165,6 @@ int SDL_main(int argc, char* argv[])
             return got == import_outcome::cancelled ? 0 : 1;
         }
     }
-    // From here a closed terminal or Ctrl+C ends the run in order, saving.
-    catch_quit_signals();
-
     // 7-8: settings, then the command line's requests over them.
     host.config = default_settings();
     read_settings(host.config, host.data_dir + "/settings.ini");
@@ -145,6 +174,7 @@ int SDL_main(int argc, char* argv[])
     if (cmd.fullscreen >= 0) host.config.fullscreen = cmd.fullscreen != 0;
     if (cmd.arcade) host.config.arcade_mode = true;
     pc_play_style = !host.config.arcade_mode;
+    if (quit_during_startup()) return 0;
 
     // 9: the board.
     host.board = std::make_unique<torvik>(std::move(regions));
@@ -164,6 +194,7 @@ int SDL_main(int argc, char* argv[])
     // 10-14: saves, recompiler, art, the PC play style's patches.
     load_save_images(host);
     if (!host.interp) start_recompiler(host, find_assets_dir());
+    if (quit_during_startup()) return 0;
     host.transition_watch.watch();
     load_background_art(board, find_assets_dir() + "/backgrounds");
     load_background_art(board, host.data_dir + "/backgrounds");
@@ -171,10 +202,11 @@ int SDL_main(int argc, char* argv[])
 
     // 15-16: reset and boot skip; once more when the EEPROM settings change.
     reset_and_skip(host);
+    if (quit_during_startup()) return 0;
     if (pc_play_style && board.apply_pc_eeprom_settings()) reset_and_skip(host);
+    if (quit_during_startup()) return 0;
 
-    // 17-20: video, window, renderer, texture, audio.
-    if (!SDL_Init(SDL_INIT_VIDEO)) return fail_startup("Couldn't start the video");
+    // 17-20: (video, started above) window, renderer, texture, audio.
     if (!SDL_InitSubSystem(SDL_INIT_GAMEPAD)) std::fprintf(stderr, "no gamepads: %s\n", SDL_GetError());
     if (!SDL_InitSubSystem(SDL_INIT_AUDIO)) std::fprintf(stderr, "no sound: %s\n", SDL_GetError());
     const bool hidden = std::getenv("QN_HIDDEN") != nullptr;
@@ -205,6 +237,7 @@ int SDL_main(int argc, char* argv[])
     // after any later display change.
     update_window_title(host);
     open_audio(host, hidden);
+    if (quit_during_startup()) return 0;
 
     // 21-24: pads, the performance title, the menu, the automation switches.
     host.running = true;
@@ -225,6 +258,7 @@ int SDL_main(int argc, char* argv[])
     opt.menu_keys = split_menu_keys(std::getenv("QN_MENU_KEYS"));
 
     run_frame_loop(host, opt);
+    note_quitting();
 
     // Shutdown: an automated run leaves the data folder as it found it.
     if (opt.quit_after < 0) {

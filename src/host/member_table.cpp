@@ -2,8 +2,9 @@
 
 #include <array>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
+
+#include "input_file.h"
 
 namespace {
 
@@ -60,12 +61,17 @@ rom_member_table read_member_table(const std::string& path)
         table.rows[i].mode = layout[i].mode;
     }
 
-    std::ifstream in(path);
-    if (!in) {
-        table.problem = "The list of the arcade set's members (" + path +
-                        ") is missing, so the Quorren set can't be recognised.";
+    const input_file_t file = open_input_file(path);
+    std::string text;
+    if (!file || !read_rest(file.get(), text)) {
+        const std::string why = file.absent ? "is missing"
+                                : file     ? "can't be read whole"
+                                           : "can't be read: " + file.why_not;
+        table.problem = "The list of the arcade set's members (" + path + ") " + why +
+                        ", so the Quorren set can't be recognised.";
         return table;
     }
+    std::istringstream in(text);
     std::array<bool, layout.size()> seen{};
     bool placeholders = false;
     std::string line;
@@ -141,9 +147,11 @@ rom_member_table read_member_table(const std::string& path)
                             std::to_string(i) + ".";
             return table;
         }
-    if (placeholders)
-        table.problem = "The list of the arcade set's members is missing: " + path +
-                        " holds placeholders instead of the set's file names and CRC-32 values, "
+    if (placeholders) {
+        table.placeholders = true;
+        table.problem = "The list of the arcade set's members (" + path +
+                        ") holds placeholders (\"?\") instead of the set's file names and CRC-32 values, "
                         "so this build can't recognise the Quorren set.";
+    }
     return table;
 }

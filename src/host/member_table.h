@@ -36,6 +36,7 @@ struct rom_member_table {
     rom_program io;                 // I/O board program
     rom_eeprom_header eeprom_header;
     std::string problem;            // non-empty: the table can't be used, and this says why
+    bool placeholders = false;      // the file is whole but still holds "?" where values belong
 };
 
 constexpr const char* member_table_file = "qn_members.txt";

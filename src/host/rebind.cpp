@@ -3,18 +3,11 @@
 #include "bindings.h"
 
 #include "host_state.h"
+#include "kept_keys.h"
 
 #include <algorithm>
 
 namespace {
-
-// The frame loop's hot keys and system keys: binding them would make a
-// player's move also pause, reset or coin the game.
-constexpr int unbindable_keys[] = {
-    SDL_SCANCODE_P,  SDL_SCANCODE_TAB, SDL_SCANCODE_F3,  SDL_SCANCODE_F5, SDL_SCANCODE_F6,
-    SDL_SCANCODE_F9, SDL_SCANCODE_F11, SDL_SCANCODE_F12, SDL_SCANCODE_5,  SDL_SCANCODE_6,
-    SDL_SCANCODE_F2, SDL_SCANCODE_9,
-};
 
 std::string capture_prompt(const char* what, int player, int action, const char* tail)
 {
@@ -59,8 +52,7 @@ bool capture_key(host_state& host, int player, int action, const SDL_Event& even
         key = 0;
     if (key < 0 || key >= SDL_SCANCODE_COUNT)
         return false;
-    if (std::find(std::begin(unbindable_keys), std::end(unbindable_keys), key) !=
-        std::end(unbindable_keys))
+    if (key_kept_by_program(key))
         return false;
     // A key drives one action of one player.
     if (key != 0)

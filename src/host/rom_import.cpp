@@ -81,33 +81,41 @@ import_outcome import_rom_set(const std::string& data_dir, torvik_regions& out,
     ui.init_video();
     // Without the member list no archive can ever be recognised: say so once.
     if (!table.problem.empty()) {
-        ui.show_info(table.problem);
+        ui.show(box_kind::error, table.problem);
         return import_outcome::failed;
     }
     // Before promising to copy the set there.
     const std::string folder_problem = roms_folder_problem(roms);
     if (!folder_problem.empty()) {
-        ui.show_info(folder_problem);
+        ui.show(box_kind::error, folder_problem);
         return import_outcome::failed;
     }
 
+    const std::string prefix = error.empty() ? "" : error + "\n\n";
+    // The folder to put the set in by hand, made so that it is there to find.
+    const auto no_picker = [&](const std::string& before) {
+        std::error_code ignored;
+        fs::create_directories(roms, ignored);
+        ui.show(box_kind::error, before +
+                                     "There's no file picker here. Put your qn.zip in this folder, then start "
+                                     "the game again:\n\n" +
+                                     roms);
+        return import_outcome::failed;
+    };
+    // No choice is offered where nothing could make it.
+    if (ui.picker_available && !ui.picker_available())
+        return no_picker(prefix);
+
     const std::string copy_note = "It's copied into " + roms + ", so you only do this once.";
-    std::string text = (error.empty() ? "" : error + "\n\n") +
-                       "Choose your copy of Quorren: the arcade \"qn\" set (qn.zip).\n\n" +
-                       copy_note;
-    for (;;) {
-        if (!ui.show_info(text))
+    std::string text = prefix + "Choose your copy of Quorren: the arcade \"qn\" set (qn.zip).\n\n" + copy_note;
+    // Every later text says what went wrong with the last choice.
+    box_kind kind = error.empty() ? box_kind::information : box_kind::error;
+    for (;; kind = box_kind::error) {
+        if (!ui.show(kind, text))
             return import_outcome::failed;
         const file_pick_result picked = ui.pick_zip();
-        if (picked.failed) {
-            std::error_code ignored;
-            fs::create_directories(roms, ignored);
-            ui.show_info(
-                "There's no file picker here. Put your qn.zip in this folder, then start the "
-                "game again:\n\n" +
-                roms);
-            return import_outcome::failed;
-        }
+        if (picked.failed)
+            return no_picker("");
         if (picked.files.empty())
             return import_outcome::cancelled;
 

@@ -9,11 +9,16 @@
 #include "member_table.h"
 #include "regions.h"
 
+// What a box says: a question to answer, or a problem.
+enum class box_kind { information, error };
+
 // The few system services the dialogue needs; the host binds them to SDL.
 struct import_dialogue {
     std::function<void()> init_video;  // result not needed: a box that can't show ends the dialogue
-    // An information box titled "Quorren"; false when it cannot be shown.
-    std::function<bool(const std::string& text)> show_info;
+    // A box of that kind titled "Quorren"; false when it cannot be shown.
+    std::function<bool(box_kind kind, const std::string& text)> show;
+    // Whether this system has a file picker at all (empty: taken as yes).
+    std::function<bool()> picker_available;
     // The open-file dialog for one zip, waited for.
     std::function<file_pick_result()> pick_zip;
 };

@@ -1,9 +1,10 @@
 #include "rom_set.h"
 
 #include <array>
-#include <filesystem>
+#include <cstdio>
 #include <utility>
 
+#include "input_file.h"
 #include "zip_reader.h"
 
 namespace {
@@ -78,10 +79,14 @@ rom_set_result failed(std::string error)
     return r;
 }
 
+// Something else under an archive's name is said and passed over; a file
+// that can't be opened is listed, and reading it says why.
 bool is_regular_file(const std::string& path)
 {
-    std::error_code ec;
-    return std::filesystem::is_regular_file(path, ec);
+    const input_file_t in = open_input_file(path);
+    if (in.not_a_file)
+        std::fprintf(stderr, "couldn't read %s: %s; skipped\n", path.c_str(), in.why_not.c_str());
+    return in || (!in.absent && !in.not_a_file);
 }
 
 }  // namespace

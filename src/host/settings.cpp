@@ -1,11 +1,13 @@
 #include "settings.h"
 
-#include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
 
+#include "input_file.h"
 #include "input_names.h"
+#include "kept_keys.h"
 #include "save_files.h"
 
 const std::array<const char*, player_action_count> player_action_names = {
@@ -33,6 +35,23 @@ const char* pad_value_text(int button)
         return "righttrigger";
     const char* name = pad_string_for_button(button);
     return name ? name : "none";
+}
+
+__attribute__((format(printf, 2, 3))) void append_format(std::string& text, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    const int n = std::vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    if (n > 0) {
+        const std::size_t at = text.size();
+        text.resize(at + std::size_t(n) + 1);
+        std::vsnprintf(text.data() + at, std::size_t(n) + 1, format, again);
+        text.resize(at + std::size_t(n));
+    }
+    va_end(again);
 }
 
 }  // namespace
@@ -67,18 +86,21 @@ settings default_settings()
 settings_map read_settings_map(const std::string& path)
 {
     settings_map map;
-    FILE* f = std::fopen(path.c_str(), "r");
-    if (!f)
+    const input_file_t in = open_input_file(path);
+    if (!in) {
+        if (!in.absent)
+            std::fprintf(stderr, "couldn't read %s: %s; the settings stay at their defaults\n", path.c_str(),
+                         in.why_not.c_str());
         return map;
+    }
     // A line longer than the buffer arrives in pieces, each parsed on its own.
     char line[256];
-    while (std::fgets(line, sizeof line, f)) {
+    while (std::fgets(line, sizeof line, in.get())) {
         char key[64];
         char value[160];
         if (std::sscanf(line, " %63[a-z0-9_] = %159[^\r\n]", key, value) == 2)
             map[key] = value;
     }
-    std::fclose(f);
     return map;
 }
 
@@ -100,10 +122,22 @@ void read_setting_int(const settings_map& map, const std::string& key, int* valu
 void read_player_bindings(const settings_map& map, player_bindings& bindings, int player)
 {
     const std::string prefix = player == 0 ? "p1_" : "p2_";
+    // A typo would leave a control silently unbound, and a kept key silently
+    // doing two things: either is said, and the binding is taken as read.
+    const auto warn = [](const std::string& key, const std::string& value, const char* what) {
+        std::fprintf(stderr, "settings.ini: %s = %s %s\n", key.c_str(), value.c_str(), what);
+    };
     for (int a = 0; a < player_action_count; ++a) {
         auto key = map.find(prefix + "key_" + player_action_names[a]);
-        if (key != map.end())
+        if (key != map.end()) {
             bindings.keys[a] = key->second == "none" ? 0 : scancode_from_name(key->second.c_str());
+            if (key->second != "none" && bindings.keys[a] == 0)
+                warn(key->first, key->second, "names no key; that control has none now");
+            else if (key_kept_by_program(bindings.keys[a]))
+                warn(key->first, key->second,
+                     "is a key the program keeps for itself (Esc, P, Tab, F2, F3, F5, F6, F9, F11, F12, 5, 6 "
+                     "and 9); pick another in the menu's Controls");
+        }
         auto pad = map.find(prefix + "pad_" + player_action_names[a]);
         if (pad != map.end()) {
             if (pad->second == "lefttrigger")
@@ -112,6 +146,8 @@ void read_player_bindings(const settings_map& map, player_bindings& bindings, in
                 bindings.pad[a] = pad_right_trigger;
             else
                 bindings.pad[a] = pad_button_from_string(pad->second.c_str());
+            if (pad->second != "none" && bindings.pad[a] == -1)
+                warn(pad->first, pad->second, "names no pad button; that control has none now");
         }
     }
     auto choice = map.find(prefix + "pad");
@@ -145,40 +181,24 @@ void read_settings(settings& s, const std::string& path)
 
 void save_settings(const settings& s, const std::string& path)
 {
-    const std::string tmp = path + ".tmp";
-    FILE* f = std::fopen(tmp.c_str(), "w");
-    if (!f) {
-        report_save_failure(path, "can't write " + tmp + ": " + std::strerror(errno));
-        return;
-    }
-    std::fprintf(f, "# Quorren settings (the in-game menu writes these)\n");
-    std::fprintf(f,
-                 "scale = %d\npicture_shape = %d\nfullscreen = %d\nframe_timings = %d\n"
-                 "volume = %d\narcade_mode = %d\nbackground_filter = %d\nmusic_volume = %d\n"
-                 "effects_volume = %d\nantialiasing = %d\n",
-                 s.scale, s.picture_shape, s.fullscreen ? 1 : 0, s.frame_timings ? 1 : 0,
-                 s.volume, s.arcade_mode ? 1 : 0, s.background_filter ? 1 : 0, s.music_volume,
-                 s.effects_volume, s.antialiasing);
+    std::string text = "# Quorren settings (the in-game menu writes these)\n";
+    append_format(text,
+                  "scale = %d\npicture_shape = %d\nfullscreen = %d\nframe_timings = %d\n"
+                  "volume = %d\narcade_mode = %d\nbackground_filter = %d\nmusic_volume = %d\n"
+                  "effects_volume = %d\nantialiasing = %d\n",
+                  s.scale, s.picture_shape, s.fullscreen ? 1 : 0, s.frame_timings ? 1 : 0, s.volume,
+                  s.arcade_mode ? 1 : 0, s.background_filter ? 1 : 0, s.music_volume, s.effects_volume,
+                  s.antialiasing);
     for (int p = 0; p < 2; ++p) {
         const char* prefix = p == 0 ? "p1_" : "p2_";
         const player_bindings& b = s.players[p];
-        std::fprintf(f, "%spad = %s\n", prefix, b.pad_choice.c_str());
+        append_format(text, "%spad = %s\n", prefix, b.pad_choice.c_str());
         for (int a = 0; a < player_action_count; ++a)
-            std::fprintf(f, "%skey_%s = %s\n", prefix, player_action_names[a],
-                         b.keys[a] == 0 ? "none" : scancode_name(b.keys[a]));
+            append_format(text, "%skey_%s = %s\n", prefix, player_action_names[a],
+                          b.keys[a] == 0 ? "none" : scancode_name(b.keys[a]));
         for (int a = first_pad_action; a < player_action_count; ++a)
-            std::fprintf(f, "%spad_%s = %s\n", prefix, player_action_names[a],
-                         pad_value_text(b.pad[a]));
+            append_format(text, "%spad_%s = %s\n", prefix, player_action_names[a], pad_value_text(b.pad[a]));
     }
-    // A write error seen before closing also counts: only a complete file replaces the old one.
-    const bool write_failed = std::ferror(f) != 0;
-    int err = write_failed ? errno : 0;
-    if (std::fclose(f) != 0 && err == 0)
-        err = errno;
-    if (write_failed || err != 0) {
-        std::remove(tmp.c_str());
-        report_save_failure(path, err ? std::strerror(err) : "write error");
-        return;
-    }
-    replace_with_tmp(path, tmp);
+    // The same way as the save images: only a complete file, flushed, replaces the old one.
+    save_file_atomically(path, text.data(), text.size());
 }

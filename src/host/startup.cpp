@@ -1,11 +1,13 @@
 #include "startup.h"
 
 #include "host_state.h"
+#include "input_file.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -92,7 +94,7 @@ command_line_t parse_command_line(int argc, char** argv, const std::string& data
 
 std::string loose_folder_problem(const std::string& folder)
 {
-    if (file_readable(folder + "/maincpu.bin")) return "";
+    if (holds_loose_set(folder)) return "";
     if (!std::filesystem::exists(folder))
         return folder + " doesn't exist. The folder argument names a folder of loose region files (maincpu.bin and the others).";
     return folder + " holds no maincpu.bin. The folder argument names a folder of loose region files "
@@ -113,15 +115,74 @@ std::string choose_data_dir(const char* qn_data, const std::string& base, const 
     return strip_trailing_slashes(pref ? pref : ".");
 }
 
+std::string no_display_problem(const char* driver, const char* named_driver)
+{
+    if (named_driver && *named_driver) return "";
+    const std::string d = driver ? driver : "";
+    if (d != "offscreen" && d != "dummy" && d != "evdev") return "";
+    return "No display was found to show the game on (the video came up on SDL's \"" + d +
+           "\" driver, which shows nothing): set DISPLAY (X11) or WAYLAND_DISPLAY (Wayland) to your display, "
+           "or name a video driver on purpose with SDL_VIDEODRIVER.";
+}
+
+namespace {
+
+// path as typed from cwd: relative when it lies under it ("./" before a
+// bare name, so that it runs as a command).
+std::string as_seen_from(const std::string& path, const std::string& cwd)
+{
+    std::error_code ec;
+    const std::filesystem::path full = std::filesystem::weakly_canonical(path, ec);
+    if (ec || cwd.empty()) return path;
+    const std::string rel = full.lexically_relative(cwd).string();
+    if (rel.empty() || rel == ".." || rel.rfind("../", 0) == 0) return full.string();
+    return rel.find('/') == std::string::npos ? "./" + rel : rel;
+}
+
+}  // namespace
+
+std::string placeholder_help(const std::string& base, const std::string& cwd)
+{
+    std::string list = "assets/qn_members.txt in the program's source folder";
+    if (!base.empty() && file_readable(base + "../../assets/qn_members.txt"))
+        list = as_seen_from(base + "../../assets/qn_members.txt", cwd) + " (in the source folder)";
+    std::string text = "To play, fill in " + list +
+                       " from the set's published description, then build again: the build copies it beside "
+                       "the program.\n\nTo see the program run without the set, ";
+    const std::string tool = base + "tools/synth_romset/synth_romset";
+    if (!base.empty() && file_readable(tool))
+        return text + "start it on the synthetic set:\n\n  " + as_seen_from(tool, cwd) + " build/synth\n  " +
+               as_seen_from(base + "quorren", cwd) + " --interp --arcade build/synth";
+    return text + "make the synthetic set with tools/synth_romset as the README says.";
+}
+
+std::string current_folder()
+{
+    std::error_code ec;
+    const std::filesystem::path p = std::filesystem::current_path(ec);
+    return ec ? "" : p.string();
+}
+
 bool redirect_error_stream(const std::string& data_dir)
 {
     std::error_code ec;
     std::filesystem::create_directories(data_dir, ec);
-    FILE* log = std::fopen((data_dir + "/log.txt").c_str(), "w");
-    if (!log) return false;
+    // Opened without waiting on a FIFO under the log's name: only a regular
+    // file takes the stream.
+    const std::string path = data_dir + "/log.txt";
+    struct stat st;
+    const bool other = ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+    const int log = other ? -1 : ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (other || (log >= 0 && (::fstat(log, &st) != 0 || !S_ISREG(st.st_mode)))) {
+        std::fprintf(stderr, "couldn't write %s: it is not a regular file; the messages stay here\n", path.c_str());
+        if (log >= 0) ::close(log);
+        return false;
+    }
+    if (log < 0) return false;
+    ::fcntl(log, F_SETFL, ::fcntl(log, F_GETFL) & ~O_NONBLOCK);
     std::fflush(stderr);
-    const bool moved = dup2(fileno(log), fileno(stderr)) >= 0;
-    std::fclose(log);
+    const bool moved = dup2(log, fileno(stderr)) >= 0;
+    ::close(log);
     if (moved) std::setvbuf(stderr, nullptr, _IONBF, 0);
     return moved;
 }
@@ -134,8 +195,10 @@ bool is_directory(const std::string& path)
 
 bool file_readable(const std::string& path)
 {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    std::fclose(f);
-    return true;
+    return bool(open_input_file(path));
+}
+
+bool holds_loose_set(const std::string& folder)
+{
+    return !open_input_file(folder + "/maincpu.bin").absent;
 }

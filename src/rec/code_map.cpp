@@ -1,7 +1,8 @@
 #include "code_map.h"
 
 #include <cstdio>
-#include <memory>
+
+#include "input_file.h"
 
 namespace rec {
 
@@ -23,7 +24,8 @@ void read_code_map_line(code_map& map, const char* line)
 
 bool read_code_map(code_map& map, const std::string& path)
 {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "r"), std::fclose);
+    // Only a regular file is opened: a FIFO there would hold start-up for ever.
+    const input_file_t file = open_input_file(path);
     if (!file)
         return false;
     // A longer line arrives in pieces of 255 characters, each taken as a line.

@@ -84,15 +84,6 @@ inline std::vector<std::uint8_t> pattern_bytes(std::size_t n, std::uint32_t seed
     return out;
 }
 
-// Runs Info-ZIP's zip in folder: `zip -q -X <options> <archive> <files>`.
-inline void run_zip(const std::string& folder, const std::string& options,
-                    const std::string& archive, const std::string& files)
-{
-    const std::string command =
-        "cd '" + folder + "' && zip -q -X " + options + " '" + archive + "' " + files;
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-}
-
 inline std::uint32_t le32(const std::vector<std::uint8_t>& b, std::size_t at)
 {
     return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;

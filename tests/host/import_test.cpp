@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include "host_test_files.h"
+#include "zip_tool.h"
 
 namespace {
 
@@ -35,10 +36,12 @@ protected:
         write_bytes(downloads() + "/other.bin", pattern_bytes(10, 4));
 
         ui.init_video = [this] { ++video_inits; };
-        ui.show_info = [this](const std::string& text) {
+        ui.show = [this](box_kind kind, const std::string& text) {
             shown.push_back(text);
+            kinds.push_back(kind);
             return boxes_work;
         };
+        ui.picker_available = [this] { return has_picker; };
         ui.pick_zip = [this] {
             ++picks;
             if (answers.empty())
@@ -76,7 +79,9 @@ protected:
     rom_member_table table;
     import_dialogue ui;
     bool boxes_work = true;
+    bool has_picker = true;
     std::vector<std::string> shown;
+    std::vector<box_kind> kinds;
     std::deque<file_pick_result> answers;
     int picks = 0;
     int video_inits = 0;
@@ -99,6 +104,7 @@ TEST_F(import_fixture, cancel_on_first_start_writes_nothing)
     EXPECT_FALSE(run());
     EXPECT_EQ(outcome, import_outcome::cancelled);
     EXPECT_EQ(shown, std::vector<std::string>{first_text()});
+    EXPECT_EQ(kinds, std::vector<box_kind>{box_kind::information}) << "a question, not a problem";
     EXPECT_EQ(picks, 1);
     EXPECT_EQ(video_inits, 1);
     EXPECT_FALSE(exists(data()));
@@ -121,7 +127,31 @@ TEST_F(import_fixture, no_picker_names_the_folder_and_makes_it)
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[1], "There's no file picker here. Put your qn.zip in this folder, then start "
                         "the game again:\n\n" + roms());
+    EXPECT_EQ(kinds[1], box_kind::error);
     EXPECT_TRUE(std::filesystem::is_directory(roms()));
+}
+
+// Known before any box: no choice is promised, only the folder to put the set
+// in is named (after what was wrong with the copy there, if anything).
+TEST_F(import_fixture, without_a_picker_no_choice_is_offered)
+{
+    has_picker = false;
+    EXPECT_FALSE(run());
+    EXPECT_EQ(outcome, import_outcome::failed);
+    const std::string said =
+        "There's no file picker here. Put your qn.zip in this folder, then start the game again:\n\n" + roms();
+    EXPECT_EQ(shown, std::vector<std::string>{said});
+    EXPECT_EQ(kinds, std::vector<box_kind>{box_kind::error});
+    EXPECT_EQ(picks, 0);
+    EXPECT_TRUE(std::filesystem::is_directory(roms()));
+
+    shown.clear();
+    kinds.clear();
+    zip_in(roms(), "qn.zip", "-j ../../downloads/sig.bin");
+    EXPECT_FALSE(run());
+    EXPECT_EQ(shown, std::vector<std::string>{
+                         "This isn't a complete Quorren set (the arcade \"qn\" set). Missing: rest.bin.\n\n" + said});
+    EXPECT_EQ(picks, 0);
 }
 
 TEST_F(import_fixture, wrong_set_then_the_right_one_with_torvikio_along)
@@ -132,6 +162,7 @@ TEST_F(import_fixture, wrong_set_then_the_right_one_with_torvikio_along)
     EXPECT_TRUE(run());
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[1], "holiday.zip isn't the Quorren arcade set.\n\nChoose your qn.zip.\n\n" + note());
+    EXPECT_EQ(kinds, (std::vector<box_kind>{box_kind::information, box_kind::error}));
     EXPECT_EQ(read_bytes(roms() + "/qn.zip"), read_bytes(downloads() + "/qn.zip"));
     EXPECT_EQ(read_bytes(roms() + "/torvikio.zip"), read_bytes(downloads() + "/torvikio.zip"));
     EXPECT_FALSE(exists(roms() + "/qn.zip.tmp"));
@@ -192,6 +223,7 @@ TEST_F(import_fixture, choosing_the_kept_copy_leaves_it_whole)
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[0], missing + "\n\n" + first_text());
     EXPECT_EQ(shown[1], missing + "\n\nChoose the arcade \"qn\" set (qn.zip).");
+    EXPECT_EQ(kinds, (std::vector<box_kind>{box_kind::error, box_kind::error}));
     EXPECT_EQ(read_bytes(kept), before);
 }
 
@@ -201,6 +233,7 @@ TEST_F(import_fixture, unusable_member_list_is_said_once)
     EXPECT_FALSE(run());
     EXPECT_EQ(outcome, import_outcome::failed);
     EXPECT_EQ(shown, std::vector<std::string>{table.problem});
+    EXPECT_EQ(kinds, std::vector<box_kind>{box_kind::error});
     EXPECT_EQ(picks, 0);
 }
 

@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include "host_test_files.h"
+#include "zip_tool.h"
 
 namespace {
 
@@ -221,11 +222,14 @@ TEST_F(romset_fixture, archives_and_signature)
     EXPECT_FALSE(is_expected_set(dir / "absent.zip", table));
 }
 
-// The member list shipped in assets holds placeholders.
-TEST(romset_members, shipped_list_says_it_is_missing)
+// The member list shipped in assets holds placeholders: whole, but not usable.
+TEST(romset_members, shipped_list_says_it_holds_placeholders)
 {
     const rom_member_table t = read_member_table(std::string("assets/") + member_table_file);
-    EXPECT_NE(t.problem.find("members is missing"), std::string::npos) << t.problem;
+    EXPECT_NE(t.problem.find(") holds placeholders (\"?\") instead of the set's file names"), std::string::npos)
+        << t.problem;
+    EXPECT_EQ(t.problem.find("missing"), std::string::npos) << t.problem;
+    EXPECT_TRUE(t.placeholders);
     EXPECT_EQ(t.rows.size(), 34u);
     EXPECT_EQ(t.signature_row, 9u);
     EXPECT_FALSE(t.tgp.known);
@@ -267,6 +271,7 @@ TEST(romset_members, list_is_joined_with_the_layout_and_checked)
     write_text(dir / "m.txt", good + "tgp tgp.bin 0000ABCD\nio io.bin ?\n");
     const rom_member_table t = read_member_table(dir / "m.txt");
     ASSERT_TRUE(t.problem.empty()) << t.problem;
+    EXPECT_FALSE(t.placeholders) << "an optional program without a value is no placeholder";
     EXPECT_EQ(t.rows[9].name, "m09.bin");
     EXPECT_EQ(t.rows[9].crc, 0x10000009u);
     EXPECT_EQ(t.rows[9].buffer, 0);
@@ -355,9 +360,8 @@ TEST(romset_members, full_layout_matches_tools_romset_py)
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(r.regions.maincpu[0xFC0000], read_bytes(dir / "m09.bin")[0]);
 
-    const std::string command = "python3 tools/romset.py '" + (dir / "qn.zip") + "' --members '" +
-                                (dir / "members.txt") + "' --out '" + (dir / "out") + "' > /dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    ASSERT_TRUE(run_tool({"python3", "tools/romset.py", dir / "qn.zip", "--members", dir / "members.txt", "--out",
+                          dir / "out"}));
     const std::pair<const char*, const bytes*> outputs[] = {
         {"maincpu.bin", &r.regions.maincpu},   {"copro_tables.bin", &r.regions.copro_tables},
         {"polygons.bin", &r.regions.polygons}, {"sndcpu.bin", &r.regions.sndcpu},

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "host_test_files.h"
@@ -179,4 +180,50 @@ TEST(saves_write, each_failure_is_said_in_one_line_and_keeps_the_old_copy)
     bool ok = false;
     EXPECT_EQ(stderr_of([&] { ok = save_file_atomically(dir / "fine.sav", image.data(), image.size()); }), "");
     EXPECT_TRUE(ok);
+}
+
+// "(the previous copy is kept)" ends the line only when an earlier save is
+// there to keep.
+TEST(saves_write, the_previous_copy_is_named_only_when_there_is_one)
+{
+    scratch_dir dir;
+    write_text(dir / "old.sav", "old");
+    std::filesystem::create_directories(dir / "old.sav.tmp");
+    std::filesystem::create_directories(dir / "new.sav.tmp");
+    std::filesystem::create_directories(dir / "folder.sav");
+    const struct {
+        std::string target;
+        std::string said;
+    } cases[] = {
+        {dir / "old.sav", ": can't write " + (dir / "old.sav.tmp") + ": Is a directory (the previous copy is kept)\n"},
+        {dir / "new.sav", ": can't write " + (dir / "new.sav.tmp") + ": Is a directory\n"},
+        {dir / "folder.sav", ": Is a directory\n"},
+    };
+    const std::vector<std::uint8_t> image = pattern_bytes(64, 2);
+    for (const auto& c : cases)
+        EXPECT_EQ(stderr_of([&] { save_file_atomically(c.target, image.data(), image.size()); }),
+                  "couldn't save " + c.target + c.said);
+    EXPECT_EQ(read_text(dir / "old.sav"), "old");
+}
+
+// Anything but a regular file under a save's name is said and never opened:
+// a FIFO would hold start-up until something wrote to it. It stays where it
+// is, not kept aside as a rejected save.
+TEST(saves_read, anything_but_a_file_is_said_and_left_alone)
+{
+    scratch_dir dir;
+    ASSERT_EQ(::mkfifo((dir / "nvram.sav").c_str(), 0600), 0);
+    std::filesystem::create_directory(dir / "eeprom.sav");
+    const struct {
+        std::string path;
+        const char* what;
+    } cases[] = {{dir / "nvram.sav", "a FIFO"}, {dir / "eeprom.sav", "a folder"}};
+    for (const auto& c : cases) {
+        std::vector<std::uint8_t> dest(128, 0x5A);
+        EXPECT_EQ(stderr_of([&] { read_save_file(c.path, dest.data(), dest.size()); }),
+                  "couldn't read " + c.path + ": it is " + c.what + ", not a file; the game starts without it\n");
+        EXPECT_EQ(dest, std::vector<std::uint8_t>(128, 0x5A));
+        EXPECT_FALSE(exists(c.path + ".bad")) << c.path;
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(dir / "nvram.sav"));
 }

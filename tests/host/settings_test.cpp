@@ -117,6 +117,44 @@ TEST(settings_read, bindings)
     EXPECT_EQ(s.players[1].keys[0], 12);  // absent keys keep the defaults
 }
 
+// A value that names nothing, or a key the program keeps for itself, is said
+// in one line naming the setting and the value; the binding is taken as read.
+TEST(settings_read, bindings_that_name_nothing_or_a_kept_key_are_said)
+{
+    const std::string kept = " is a key the program keeps for itself (Esc, P, Tab, F2, F3, F5, F6, F9, F11, F12, "
+                             "5, 6 and 9); pick another in the menu's Controls\n";
+    const struct {
+        std::string line;
+        bool pad;
+        int action;
+        int bound;
+        std::string said;
+    } cases[] = {
+        {"p1_key_kick = NoSuchKey", false, 6, 0,
+         "settings.ini: p1_key_kick = NoSuchKey names no key; that control has none now\n"},
+        {"p1_key_guard = Esc", false, 4, 0, "settings.ini: p1_key_guard = Esc names no key; that control has none now\n"},
+        {"p1_key_guard = Escape", false, 4, 41, "settings.ini: p1_key_guard = Escape" + kept},
+        {"p2_key_punch = F12", false, 5, 69, "settings.ini: p2_key_punch = F12" + kept},
+        {"p2_key_start = 9", false, 11, 38, "settings.ini: p2_key_start = 9" + kept},
+        {"p1_key_kick = tab", false, 6, 43, "settings.ini: p1_key_kick = tab" + kept},
+        {"p1_key_kick = none", false, 6, 0, ""},
+        {"p1_key_kick = Space", false, 6, 44, ""},
+        {"p2_pad_kick = bogus", true, 6, -1,
+         "settings.ini: p2_pad_kick = bogus names no pad button; that control has none now\n"},
+        {"p2_pad_kick = none", true, 6, -1, ""},
+        {"p2_pad_kick = lefttrigger", true, 6, 100, ""},
+        {"p2_pad_kick = a", true, 6, 0, ""},
+    };
+    for (const auto& c : cases) {
+        scratch_dir dir;
+        ::testing::internal::CaptureStderr();
+        const settings s = read_from(dir, c.line + "\n");
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.said) << c.line;
+        const player_bindings& b = s.players[c.line[1] == '1' ? 0 : 1];
+        EXPECT_EQ(c.pad ? b.pad[c.action] : b.keys[c.action], c.bound) << c.line;
+    }
+}
+
 TEST(settings_read, long_values_and_long_lines)
 {
     scratch_dir dir;
@@ -220,12 +258,12 @@ TEST(settings_write, failure_leaves_the_old_file)
     save_settings(default_settings(4, false), dir / "absent/settings.ini");
     EXPECT_NE(::testing::internal::GetCapturedStderr().find("absent/settings.ini: can't write"), std::string::npos);
     EXPECT_FALSE(exists(dir / "absent"));
-    // A folder where the file itself should be: the rename fails.
+    // A folder where the file itself should be: the rename fails, and with no
+    // earlier settings file there is no previous copy to speak of.
     std::filesystem::create_directory(dir / "taken.ini");
     ::testing::internal::CaptureStderr();
     save_settings(default_settings(4, false), dir / "taken.ini");
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              "couldn't save " + (dir / "taken.ini") + ": Is a directory (the previous copy is kept)\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "couldn't save " + (dir / "taken.ini") + ": Is a directory\n");
     EXPECT_FALSE(exists(dir / "taken.ini.tmp"));
 }
 

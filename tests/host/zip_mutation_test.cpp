@@ -6,6 +6,7 @@
 #include <random>
 
 #include "host_test_files.h"
+#include "zip_tool.h"
 
 namespace {
 

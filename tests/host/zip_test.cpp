@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include "host_test_files.h"
+#include "zip_tool.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ TEST_F(zip_fixture, streamed_archive_is_read_by_its_directory)
     const std::string path = dir / "streamed.zip";
     const std::string command =
         "cd '" + dir.path() + "' && zip -q -X - noise.bin text.bin | cat > streamed.zip";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_TRUE(run_shell(command));
     const std::vector<std::uint8_t> b = read_bytes(path);
     ASSERT_EQ(le32(b, 0), 0x04034B50u);
     ASSERT_EQ(le32(b, 18), 0u);  // local compressed size unknown

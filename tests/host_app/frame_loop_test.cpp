@@ -276,9 +276,21 @@ TEST(frame_loop_pacing, in_between_pictures)
 TEST(frame_loop_pacing, presents_are_spaced)
 {
     constexpr uint64_t ms = 1000000;
-    EXPECT_EQ(present_delay(10 * ms + ms / 2, 10 * ms), 3 * ms / 2);
-    EXPECT_EQ(present_delay(12 * ms, 10 * ms), 0u);
-    EXPECT_EQ(present_delay(50 * ms, 10 * ms), 0u);
+    // 16 ms a refresh: presents 15.75 ms apart, whatever each pass took.
+    uint64_t present_slot = 10 * ms;
+    EXPECT_EQ(present_delay(10 * ms + ms / 2, present_slot, 16 * ms), 15 * ms + ms / 4);
+    EXPECT_EQ(present_slot, 25 * ms + 3 * ms / 4);
+    EXPECT_EQ(present_delay(30 * ms, present_slot, 16 * ms), 11 * ms + ms / 2);
+    // Late by less than a present: none, and the cadence holds.
+    EXPECT_EQ(present_delay(58 * ms, present_slot, 16 * ms), 0u);
+    EXPECT_EQ(present_slot, 57 * ms + ms / 4);
+    // Further behind: the schedule starts afresh from now.
+    EXPECT_EQ(present_delay(90 * ms, present_slot, 16 * ms), 0u);
+    EXPECT_EQ(present_slot, 90 * ms);
+    EXPECT_EQ(refresh_period_ns(60.0f), 16666667u);
+    EXPECT_EQ(refresh_period_ns(144.0f), 6944444u);
+    EXPECT_EQ(refresh_period_ns(0.0f), 16666667u) << "unknown: 60 Hz";
+    EXPECT_EQ(refresh_period_ns(-1.0f), 16666667u);
 
     // Hidden: a fixed 8.33 ms schedule whatever each pass took.
     uint64_t slot = 1000;
@@ -293,6 +305,56 @@ TEST(frame_loop_pacing, presents_are_spaced)
     EXPECT_EQ(hidden_present_delay(now, slot), 0u);
     EXPECT_EQ(slot, now);
     EXPECT_EQ(hidden_present_delay(now + ms, slot), 8333333u - ms);
+}
+
+// Presents on a clock of the test's own, each pass's work taking 3 ms: the
+// display takes a present at once (vsync does not hold) or at its next
+// refresh (vsync holds, at the rate the display gives or a little off it).
+// Either way no more presents a second than the display refreshes, and where
+// vsync holds, pacing never makes a present miss a refresh.
+TEST(frame_loop_pacing, presents_keep_to_the_refresh_rate_with_or_without_vsync)
+{
+    constexpr uint64_t second = 1000000000;
+    const struct {
+        const char* what;
+        float reported_hz;  // what the display mode says (0: nothing)
+        double actual_hz;   // the display's true refresh
+        bool vsync;
+    } cases[] = {
+        {"60 Hz, no vsync", 60.0f, 60.0, false},
+        {"unknown rate, no vsync", 0.0f, 60.0, false},
+        {"144 Hz, no vsync", 144.0f, 144.0, false},
+        {"60 Hz with vsync", 60.0f, 60.0, true},
+        {"59.94 Hz said as 60, with vsync", 60.0f, 59.94, true},
+        {"60.05 Hz said as 60, with vsync", 60.0f, 60.05, true},
+        {"144 Hz with vsync", 144.0f, 144.0, true},
+        {"75 Hz with vsync, rate unknown", 0.0f, 75.0, true},
+    };
+    for (const auto& c : cases) {
+        const uint64_t period = refresh_period_ns(c.reported_hz);
+        const double refresh = 1e9 / c.actual_hz;
+        uint64_t now = 12345, slot = now;
+        int presents = 0, waits_with_vsync = 0;
+        while (now < 10 * second) {
+            now += 3000000;  // the pass's work
+            if (c.vsync) now = uint64_t(std::ceil(double(now) / refresh) * refresh);  // held to the next refresh
+            presents++;
+            const uint64_t wait = present_delay(now, slot, period);
+            if (c.vsync && wait) waits_with_vsync++;
+            now += wait;
+        }
+        const double per_second = presents / 10.0;
+        const double limit = c.reported_hz > 0 ? c.reported_hz : 60.0;
+        // The cadence: the rate taken for the display's, and a sixty-fourth more.
+        const double cadence = limit * 64.0 / 63.0;
+        EXPECT_LE(per_second, limit + 3.0) << c.what;
+        if (c.vsync && c.actual_hz <= cadence) {
+            EXPECT_NEAR(per_second, c.actual_hz, 0.5) << c.what << ": every refresh";
+            EXPECT_EQ(waits_with_vsync, 0) << c.what;
+        } else {
+            EXPECT_NEAR(per_second, cadence, 0.5) << c.what;
+        }
+    }
 }
 
 TEST(frame_loop_pacing, performance_title)
@@ -400,6 +462,42 @@ protected:
 };
 
 }  // namespace
+
+namespace {
+
+// A clock that moves a little at each reading (the loop's own work) and by
+// whatever the loop waits.
+uint64_t fake_now = 0;
+uint64_t fake_clock() { return fake_now += 20000; }
+void fake_wait(uint64_t ns) { fake_now += ns; }
+
+}  // namespace
+
+// The loop shown (not hidden) on that clock; the dummy driver takes each
+// present at once, as a display where vsync does not hold. Frames run by the
+// clock at 57.52 a second; the pictures come no faster than the display
+// refreshes, and no slower than the frames, so motion smoothing still has
+// its in-between pictures.
+TEST_F(frame_loop_keys, pictures_keep_to_the_refresh_rate_without_vsync)
+{
+    fake_now = 5000000000;
+    const uint64_t start = fake_now;
+    const uint64_t first_frame = host.board->frame_count;
+    loop_options_t opt;
+    opt.quit_after = 600;
+    opt.clock = fake_clock;
+    opt.wait = fake_wait;
+    opt.clock_anchor = fake_now;
+    run_frame_loop(host, opt);
+    const double seconds = double(fake_now - start) / 1e9;
+    const double frames = double(host.board->frame_count - first_frame);
+    const float said = display_refresh_rate(host.window);
+    const double refresh = said > 0 ? said : 60.0;
+    EXPECT_NEAR(frames / seconds, 57.52, 1.0);
+    EXPECT_LE(600 / seconds, refresh + 3.0) << "pictures a second";
+    EXPECT_LE(600 / frames, (refresh + 3.0) / 57.52) << "pictures per emulated frame";
+    EXPECT_GE(600 / frames, 1.0) << "pictures per emulated frame";
+}
 
 TEST_F(frame_loop_keys, p_pauses_and_resumes_and_a_repeat_does_nothing)
 {

@@ -150,3 +150,63 @@ TEST(startup_log, the_error_stream_moves_to_log_txt_only_once_the_file_is_open)
     std::filesystem::remove_all(dir);
     std::filesystem::remove(blocked);
 }
+
+// A driver that draws nowhere, come up on its own, is no display; named on
+// purpose it is taken as it is, and a real one is never questioned.
+TEST(startup_video, a_driver_that_shows_nothing_is_no_display_unless_named)
+{
+    const struct {
+        const char* driver;
+        const char* named;
+        bool problem;
+    } cases[] = {
+        {"offscreen", nullptr, true}, {"dummy", nullptr, true},       {"evdev", nullptr, true},
+        {"offscreen", "", true},      {"offscreen", "offscreen", false}, {"dummy", "dummy", false},
+        {"x11", nullptr, false},      {"wayland", nullptr, false},    {nullptr, nullptr, false},
+    };
+    for (const auto& c : cases) {
+        const std::string said = no_display_problem(c.driver, c.named);
+        EXPECT_EQ(!said.empty(), c.problem) << (c.driver ? c.driver : "(none)") << " named "
+                                            << (c.named ? c.named : "(unset)");
+        if (c.problem) {
+            EXPECT_EQ(said.find('\n'), std::string::npos) << said;
+            EXPECT_NE(said.find(std::string("\"") + c.driver + "\""), std::string::npos) << said;
+            EXPECT_NE(said.find("DISPLAY"), std::string::npos) << said;
+            EXPECT_NE(said.find("WAYLAND_DISPLAY"), std::string::npos) << said;
+            EXPECT_NE(said.find("SDL_VIDEODRIVER"), std::string::npos) << said;
+        }
+    }
+}
+
+// The placeholder list's help names the source folder's list and the two
+// commands of the synthetic set, as typed from the working folder.
+TEST(startup_member_list, placeholder_help_names_the_file_and_the_synthetic_set)
+{
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("qn_placeholder_help_" + std::to_string(getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "assets");
+    fs::create_directories(root / "build/release/tools/synth_romset");
+    std::ofstream(root / "assets/qn_members.txt") << "row 0 ? ? -\n";
+    std::ofstream(root / "build/release/tools/synth_romset/synth_romset") << "";
+    const std::string base = (root / "build/release").string() + "/";
+
+    const std::string from_root = placeholder_help(base, root.string());
+    EXPECT_NE(from_root.find("fill in assets/qn_members.txt (in the source folder)"), std::string::npos) << from_root;
+    EXPECT_NE(from_root.find("\n  build/release/tools/synth_romset/synth_romset build/synth\n"
+                             "  build/release/quorren --interp --arcade build/synth"),
+              std::string::npos)
+        << from_root;
+    // From the program's own folder a bare name is no command; from elsewhere, whole paths.
+    EXPECT_NE(placeholder_help(base, (root / "build/release").string()).find("  ./quorren --interp"), std::string::npos);
+    const std::string elsewhere = placeholder_help(base, (root / "elsewhere").string());
+    EXPECT_NE(elsewhere.find(" " + (root / "assets/qn_members.txt").string()), std::string::npos) << elsewhere;
+
+    // A program away from its build: the file named by where it lies in the source folder.
+    fs::remove_all(root / "assets");
+    fs::remove(root / "build/release/tools/synth_romset/synth_romset");
+    const std::string alone = placeholder_help(base, root.string());
+    EXPECT_NE(alone.find("assets/qn_members.txt in the program's source folder"), std::string::npos) << alone;
+    EXPECT_NE(alone.find("tools/synth_romset as the README says"), std::string::npos) << alone;
+    fs::remove_all(root);
+}

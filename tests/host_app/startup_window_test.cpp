@@ -1,4 +1,4 @@
-// The program in a real X window (run under xvfb-run): the picture shape
+// The program in a real X window (on an Xvfb of its own): the picture shape
 // chosen at start shows as it does after cycling to it; hang-up, interrupt
 // and terminate quit in order, saving; an automated run never waits on a box.
 #include "png_read.h"
@@ -101,7 +101,7 @@ TEST_F(startup_window, quit_signals_save_settings_and_images)
         for (const char* f : {"settings.ini", "nvram.sav", "eeprom.sav"}) fs::remove(folder + "/set/" + f);
         program_run& run = start_on_display({}, {"--interp", "--arcade", "--scale", "1", "--window", "set"});
         ASSERT_TRUE(focus_window(run));
-        run_tool({"xdotool", "key", "F5"});
+        ASSERT_TRUE(run_tool({"xdotool", "key", "F5"})) << sig;
         ASSERT_TRUE(window_shown(run, "^Quorren  2x"));
         run.signal(sig);
         ASSERT_TRUE(run.exits_with(0)) << sig;

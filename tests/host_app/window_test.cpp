@@ -1,4 +1,4 @@
-// The program in a real X window (run under xvfb-run): a key pressed with the
+// The program in a real X window (on an Xvfb of its own): a key pressed with the
 // automation tools reaches the game, whose echo shows in the screenshots; F5
 // changes the scale and a quit then writes settings.ini.
 #include "png_read.h"
@@ -36,16 +36,21 @@ TEST_F(e2e_window, a_held_key_changes_the_echo_and_nothing_else)
     // Screenshots until the game's picture is up.
     picture_t idle, pressed;
     int shot = 0;
+    // A screenshot that does not come ends the wait at once, with its reason.
+    testing::AssertionResult shot_taken = testing::AssertionSuccess();
     ASSERT_TRUE(run.wait_for("the idle picture in a screenshot", [&] {
-        return screenshot(run, ++shot, idle) && idle_picture(idle);
+        shot_taken = screenshot(run, ++shot, idle);
+        return !shot_taken || idle_picture(idle);
     }));
+    ASSERT_TRUE(shot_taken);
 
-    run_tool({"xdotool", "keydown", "Right"});
+    ASSERT_TRUE(run_tool({"xdotool", "keydown", "Right"}));
     const testing::AssertionResult held = passes_ran(run);
     const testing::AssertionResult taken = held ? screenshot(run, ++shot, pressed) : held;
-    run_tool({"xdotool", "keyup", "Right"});
+    const testing::AssertionResult released = run_tool({"xdotool", "keyup", "Right"});
     ASSERT_TRUE(held);
     ASSERT_TRUE(taken);
+    ASSERT_TRUE(released);
     run.signal(SIGTERM);
     ASSERT_TRUE(run.exits_with(0));
 
@@ -67,7 +72,7 @@ TEST_F(e2e_window, f5_then_quit_writes_the_new_scale)
 {
     program_run& run = start({});
     ASSERT_TRUE(focus_window(run));
-    run_tool({"xdotool", "key", "F5"});
+    ASSERT_TRUE(run_tool({"xdotool", "key", "F5"}));
     // The title names the scale.
     ASSERT_TRUE(window_shown(run, "^Quorren  2x"));
     run.signal(SIGTERM);

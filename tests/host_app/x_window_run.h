@@ -1,5 +1,5 @@
-// Running the program on the synthetic set in a real X window (under
-// xvfb-run) and driving it with the automation tools.
+// Running the program on the synthetic set in a real X window (on an Xvfb
+// of its own) and driving it with the automation tools.
 #pragma once
 
 #include "png_read.h"
@@ -25,7 +25,7 @@ protected:
 
     void SetUp() override
     {
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (ctest gives it an Xvfb of its own)";
         // One connection for the whole binary, so the server never sees its
         // last client go between tests.
         static x_display shared;
@@ -101,7 +101,8 @@ protected:
     {
         char name[48];
         std::snprintf(name, sizeof name, "/set/Screenshots/qn_%04d.png", n % 10000);
-        run_tool({"xdotool", "key", "F12"});
+        testing::AssertionResult typed = run_tool({"xdotool", "key", "F12"});
+        if (!typed) return typed;
         const std::string path = folder + name;
         return run.wait_for(std::string("a complete ") + (name + 1), [&] { return decode_png(path, p); });
     }

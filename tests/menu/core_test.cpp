@@ -253,6 +253,66 @@ void row_centre(Rml::Element* row, int* x, int* y)
 
 }  // namespace
 
+// The shipped document in outputs of every shape: the ratio keeps the page
+// 720dp tall and at least 680dp wide, so the panel and everything in it stay
+// inside the output, centred, in narrow and portrait windows too.
+TEST_F(started_menu, the_panel_stays_whole_in_outputs_of_any_shape)
+{
+    EXPECT_FLOAT_EQ(menu_dp_ratio(1280, 720), 1.0f);
+    EXPECT_FLOAT_EQ(menu_dp_ratio(3840, 2160), 3.0f);
+    EXPECT_FLOAT_EQ(menu_dp_ratio(700, 900), 700.0f / 680.0f);
+    EXPECT_FLOAT_EQ(menu_dp_ratio(640, 480), 480.0f / 720.0f);
+
+    const struct {
+        int w, h;
+    } sizes[] = {{640, 480}, {700, 900}, {480, 900}, {1280, 720}, {2560, 600}, {3840, 2160}};
+    for (const auto& size : sizes) {
+        menu.reset();
+        SDL_DestroyRenderer(renderer);
+        SDL_DestroyWindow(window);
+        window = SDL_CreateWindow("menu test", size.w, size.h, SDL_WINDOW_HIDDEN);
+        ASSERT_NE(window, nullptr) << SDL_GetError();
+        renderer = SDL_CreateRenderer(window, nullptr);
+        ASSERT_NE(renderer, nullptr) << SDL_GetError();
+        menu = std::make_unique<game_menu>();
+        ASSERT_TRUE(menu->start_ui(window, renderer, QN_MENU_TEST_ASSETS));
+        menu->open(counting_page("acacac", tally, "A page"));
+        menu->render();
+        const std::string what = std::to_string(size.w) + "x" + std::to_string(size.h);
+        EXPECT_FLOAT_EQ(menu->ui->context->GetDensityIndependentPixelRatio(), menu_dp_ratio(size.w, size.h)) << what;
+
+        // Each box in output pixels, through its offset parents.
+        const auto box = [](Rml::Element* e, float* left, float* top, float* right, float* bottom) {
+            float x = 0, y = 0;
+            for (Rml::Element* p = e; p; p = p->GetOffsetParent()) {
+                x += p->GetOffsetLeft();
+                y += p->GetOffsetTop();
+            }
+            *left = x;
+            *top = y;
+            *right = x + e->GetOffsetWidth();
+            *bottom = y + e->GetOffsetHeight();
+        };
+        float pl, pt, pr, pb;
+        box(menu->ui->document->GetElementById("panel"), &pl, &pt, &pr, &pb);
+        EXPECT_GT(pl, 0.0f) << what;
+        EXPECT_GT(pt, 0.0f) << what;
+        EXPECT_LT(pr, float(size.w)) << what;
+        EXPECT_LT(pb, float(size.h)) << what;
+        // Centred both ways, to the pixel.
+        EXPECT_NEAR(pl, float(size.w) - pr, 1.0f) << what;
+        EXPECT_NEAR(pt, float(size.h) - pb, 1.0f) << what;
+        for (const char* id : {"crumb", "rows", "note", "r0", "r5"}) {
+            float l, t, r, b;
+            box(menu->ui->document->GetElementById(id), &l, &t, &r, &b);
+            EXPECT_GE(l, pl) << what << " " << id;
+            EXPECT_GE(t, pt) << what << " " << id;
+            EXPECT_LE(r, pr + 0.5f) << what << " " << id;
+            EXPECT_LE(b, pb + 0.5f) << what << " " << id;
+        }
+    }
+}
+
 TEST_F(started_menu, pointer_hover_selects_and_click_acts_at_row_centres)
 {
     menu->open(counting_page("acaia", tally));

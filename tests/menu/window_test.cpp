@@ -1,4 +1,4 @@
-// The program with its menu in a real X window (run under xvfb-run): menu keys
+// The program with its menu in a real X window (on an Xvfb of its own): menu keys
 // injected through QN_MENU_KEYS show the menu over the picture in the window
 // dump; keys typed with the automation tools open and close it, closing lets
 // the game run on, and settings.ini appears only after a row changed a setting.
@@ -32,7 +32,10 @@ protected:
     // menu is open after another did (the program sees that once a pass).
     static testing::AssertionResult type_keys(program_run& run, const std::vector<std::string>& keys)
     {
-        for (const std::string& k : keys) run_tool({"xdotool", "key", k});
+        for (const std::string& k : keys) {
+            testing::AssertionResult typed = run_tool({"xdotool", "key", k});
+            if (!typed) return typed;
+        }
         testing::AssertionResult handled = passes_ran(run);
         if (!handled) handled << "\n(after typing " << keys.back() << ")";
         return handled;
@@ -100,12 +103,13 @@ TEST_F(menu_window, closing_resumes_the_game_and_saves_only_a_change)
     // The game runs again: a held key reaches its echo between two screenshots.
     picture_t before, after;
     ASSERT_TRUE(screenshot(run, 1, before));
-    run_tool({"xdotool", "keydown", "Right"});
+    ASSERT_TRUE(run_tool({"xdotool", "keydown", "Right"}));
     const testing::AssertionResult held = passes_ran(run);
     const testing::AssertionResult taken = held ? screenshot(run, 2, after) : held;
-    run_tool({"xdotool", "keyup", "Right"});
+    const testing::AssertionResult released = run_tool({"xdotool", "keyup", "Right"});
     ASSERT_TRUE(held);
     ASSERT_TRUE(taken);
+    ASSERT_TRUE(released);
     run.signal(SIGTERM);
     EXPECT_TRUE(run.exits_with(0));
     ASSERT_EQ(before.rgb.size(), after.rgb.size());

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -153,4 +154,50 @@ TEST_F(program_run_test, stdout_goes_to_its_own_file_and_isolation_sets_the_envi
         if (kept[i]) setenv(names[i], kept[i]->c_str(), 1);
         else unsetenv(names[i]);
     }
+}
+
+TEST(run_tool, succeeds_on_exit_zero_even_with_more_output_than_a_pipe_holds)
+{
+    EXPECT_TRUE(run_tool({"/bin/sh", "-c", "head -c 300000 /dev/zero | tr '\\0' x; echo done >&2"}));
+}
+
+TEST(run_tool, a_failure_names_the_command_how_it_ended_and_its_output)
+{
+    const struct {
+        std::vector<std::string> command;
+        std::vector<std::string> said;
+    } cases[] = {
+        {{"/bin/sh", "-c", "echo 'no window named that'; echo 'on stderr' >&2; exit 3"},
+         {"the tool /bin/sh -c", "ended with exit code 3", "no window named that", "on stderr"}},
+        {{"qn_no_such_tool", "key", "F5"},
+         {"the tool qn_no_such_tool key F5 ended with exit code 127", "couldn't start qn_no_such_tool"}},
+        {{"/bin/sh", "-c", "echo 'about to die'; kill -KILL $$"}, {"ended on signal 9", "about to die"}},
+    };
+    for (const auto& c : cases) {
+        const testing::AssertionResult r = run_tool(c.command);
+        EXPECT_FALSE(r) << c.command[0];
+        for (const std::string& s : c.said) EXPECT_THAT(r.message(), HasSubstr(s));
+    }
+}
+
+// A tool that hangs fails at its deadline, and what it started goes with it.
+TEST(run_tool, a_hung_tool_is_killed_at_the_deadline_with_what_it_started)
+{
+    const testing::AssertionResult r =
+        run_tool({"/bin/sh", "-c", "sleep 300 & echo \"child $!\"; wait"}, 300ms);
+    ASSERT_FALSE(r);
+    EXPECT_THAT(r.message(), HasSubstr("did not end within 0.3 s (killed with what it started)"));
+    const std::string said = r.message();
+    const size_t at = said.find("\nchild ");
+    ASSERT_NE(at, std::string::npos) << said;
+    const std::string proc = "/proc/" + std::to_string(std::atol(said.c_str() + at + 7));
+    // Killed, it is a zombie until its new parent reaps it, then gone.
+    const auto dead = [&] {
+        const std::string stat = read_file(proc + "/stat");
+        const size_t close = stat.rfind(')');
+        return stat.empty() || (close != std::string::npos && stat.compare(close, 4, ") Z ") == 0);
+    };
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (!dead() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(20ms);
+    EXPECT_TRUE(dead()) << proc << ": " << read_file(proc + "/stat");
 }

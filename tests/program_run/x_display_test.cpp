@@ -58,7 +58,7 @@ class x_display_test : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (ctest gives it an Xvfb of its own)";
         ASSERT_TRUE(display.is_open()) << display.describe();
     }
     x_display display;

@@ -108,6 +108,7 @@ protected:
 TEST_F(sdl_dialog, without_a_picker_the_callback_reports_no_picker)
 {
     setenv("PATH", folder.c_str(), 1); // a folder without zenity
+    EXPECT_FALSE(qn_file_dialog_available());
     dialog_result result;
     SDL_ShowOpenFileDialog(dialog_result::callback, &result, nullptr, zip_filter, 1, nullptr, false);
     ASSERT_TRUE(result.wait());
@@ -119,6 +120,7 @@ TEST_F(sdl_dialog, without_a_picker_the_callback_reports_no_picker)
 TEST_F(sdl_dialog, a_chosen_path_comes_back_untouched_by_any_shell)
 {
     install_fake_zenity();
+    EXPECT_TRUE(qn_file_dialog_available());
     const std::string marker = folder + "/shell-ran";
     const std::string chosen = folder + "/my \"roms\" it's here; $(touch " + marker + ") `touch " +
                                marker + "` | & * ?/qn set.zip";

@@ -110,6 +110,23 @@ TEST_F(sdl_video, hidden_window_reports_its_flags_and_pixel_size)
     EXPECT_FALSE(SDL_GetDisplayUsableBounds(0, &usable));
 }
 
+// The driver that came up, and the display a window is on with its mode.
+TEST_F(sdl_video, driver_display_and_mode)
+{
+    EXPECT_STREQ(SDL_GetCurrentVideoDriver(), "dummy");
+    open(320, 200);
+    const SDL_DisplayID display = SDL_GetDisplayForWindow(window);
+    EXPECT_EQ(display, SDL_GetPrimaryDisplay());
+    const SDL_DisplayMode* mode = SDL_GetCurrentDisplayMode(display);
+    ASSERT_NE(mode, nullptr) << SDL_GetError();
+    EXPECT_EQ(mode->displayID, display);
+    EXPECT_GT(mode->w, 0);
+    EXPECT_GT(mode->h, 0);
+    EXPECT_GE(mode->refresh_rate, 0.0f);  // 0 when the system does not say
+    EXPECT_EQ(SDL_GetCurrentDisplayMode(0), nullptr);
+    EXPECT_EQ(SDL_GetDisplayForWindow(nullptr), 0u);
+}
+
 TEST_F(sdl_video, a_window_has_one_renderer)
 {
     open(64, 64);

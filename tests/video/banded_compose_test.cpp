@@ -11,6 +11,8 @@
 
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -88,11 +90,7 @@ const shape_case no_margins{4.0f / 3.0f, true, "no margins"}, wide{16.0f / 9.0f,
     bars{16.0f / 9.0f, false, "4:3 with bars"}, wider_bars{21.0f / 9.0f, false, "4:3 with bars"};
 
 struct banded_compose : ::testing::Test {
-    void TearDown() override {
-        banded_composition = true;
-        uniform_row_copies = true;
-        row_pool::route(nullptr);
-    }
+    void TearDown() override { row_pool::route(nullptr); }
 };
 
 }  // namespace
@@ -112,12 +110,12 @@ TEST_F(banded_compose, equals_pass_by_pass_composition) {
         row_pool::route(&pool);
         auto b = make_board(c.factor, c.shape.wide_word);
         b->set_aspect_ratio(c.shape.aspect);
-        banded_composition = false;
+        b->composition.banded = false;
         b->redraw();
         ASSERT_TRUE(b->pass1_seen);
         ASSERT_GT(b->quads_drawn, 40);
         const std::vector<uint32_t> reference = b->screen.pixels;
-        banded_composition = true;
+        b->composition.banded = true;
         b->tiles.dirty = true;
         b->redraw();
         EXPECT_TRUE(same_pixels(b->screen, reference));
@@ -172,11 +170,11 @@ TEST_F(banded_compose, rows_composed_once_equal_rows_composed_step_by_step) {
         for (size_t i = 0; i < 16 * 64; i++) b->tiles.tile_ram[i] &= 0x7FFF;
         for (size_t i = 0x6000; i < 0x6000 + 128 * 4; i++) b->tiles.tile_ram[i] = 0;
         b->set_aspect_ratio(c.shape.aspect);
-        banded_composition = c.banded;
-        uniform_row_copies = false;
+        b->composition.banded = c.banded;
+        b->composition.uniform_rows = false;
         b->redraw();
         const std::vector<uint32_t> reference = b->screen.pixels;
-        uniform_row_copies = true;
+        b->composition.uniform_rows = true;
         b->tiles.dirty = true;
         b->redraw();
         EXPECT_TRUE(same_pixels(b->screen, reference));
@@ -184,48 +182,53 @@ TEST_F(banded_compose, rows_composed_once_equal_rows_composed_step_by_step) {
 }
 
 // The sink sees each output row once, in bands of whole native rows, after
-// the band is final.
+// the band is final. The bands are noted as the sink gets them, on whichever
+// thread composed them, and checked once the picture is done.
 TEST_F(banded_compose, the_sink_takes_every_finished_row_once) {
     row_pool pool(3);
     row_pool::route(&pool);
     for (int factor : {2, 4}) {
         auto b = make_board(factor, false);
         b->set_aspect_ratio(16.0f / 9.0f);
-        banded_composition = false;
+        b->composition.banded = false;
         b->redraw();
         const std::vector<uint32_t> reference = b->screen.pixels;
-        banded_composition = true;
+        b->composition.banded = true;
 
         struct seen_t {
-            std::vector<int> count;
-            std::vector<uint32_t> rows;  // the rows as the sink saw them
-            int width = 0, factor = 1;
-            bool whole_native_rows = true;
+            std::mutex mutex;
+            std::vector<std::pair<int, int>> bands;  // [first, last) as the sink got them
+            std::vector<uint32_t> rows;              // the rows as the sink saw them
+            int width = 0;
         } seen;
-        seen.count.assign(size_t(b->screen.height), 0);
         seen.rows.assign(b->screen.pixels.size(), 0);
         seen.width = b->screen.width;
-        seen.factor = factor;
         b->band_sink = {[](void* context, const bitmap_rgb32& screen, int first, int last) {
                             auto& s = *static_cast<seen_t*>(context);
-                            s.whole_native_rows &= first % s.factor == 0 && last % s.factor == 0;
-                            for (int y = first; y < last; y++) {
-                                s.count[size_t(y)]++;
+                            {
+                                std::lock_guard<std::mutex> lock(s.mutex);
+                                s.bands.emplace_back(first, last);
+                            }
+                            // Each band's rows are its own: no other thread writes them.
+                            for (int y = first; y < last; y++)
                                 std::copy(screen.row(y), screen.row(y) + s.width,
                                           s.rows.begin() + std::ptrdiff_t(size_t(y) * size_t(s.width)));
-                            }
                         },
                         &seen};
         b->tiles.dirty = true;
         b->redraw();
         EXPECT_TRUE(b->band_sink_fed);
-        EXPECT_TRUE(seen.whole_native_rows);
-        for (int y = 0; y < b->screen.height; y++) ASSERT_EQ(seen.count[size_t(y)], 1) << "row " << y;
+        std::vector<int> count(size_t(b->screen.height), 0);
+        for (const auto& [first, last] : seen.bands) {
+            EXPECT_TRUE(first % factor == 0 && last % factor == 0) << "band " << first << ".." << last;
+            for (int y = std::max(first, 0); y < std::min(last, b->screen.height); y++) count[size_t(y)]++;
+        }
+        for (int y = 0; y < b->screen.height; y++) ASSERT_EQ(count[size_t(y)], 1) << "row " << y;
         EXPECT_TRUE(seen.rows == reference) << "factor " << factor;
         EXPECT_TRUE(b->screen.pixels == reference) << "factor " << factor;
 
         // Pass by pass there is no band to hand over.
-        banded_composition = false;
+        b->composition.banded = false;
         b->redraw();
         EXPECT_FALSE(b->band_sink_fed);
     }

@@ -3,7 +3,7 @@
 // byte that must not leave the board.
 #include "png_dump.h"
 #include "raster_state.h"
-#include "tile_copy.h"
+#include "tile_drawing.h"
 #include "tile_layers.h"
 #include "tile_reference.h"
 

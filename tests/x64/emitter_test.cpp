@@ -333,8 +333,50 @@ TEST(x64_emitter, base_registers_and_local_pieces)
 std::vector<std::uintptr_t> arguments_seen;
 void note_argument(std::uintptr_t a) { arguments_seen.push_back(a); }
 
-// A callee that clobbers every scratch register it may.
-void clobber() { asm volatile("" ::: "rax", "rcx", "rdx", "rsi", "rdi", "r8", "r9", "r10", "r11", "memory"); }
+} // namespace
+
+// A callee that overwrites every register the System V convention lets it
+// change: each integer one with its own value (0xBAD0_00NN in the low half,
+// so a broken result names the register) and every vector register.
+extern "C" void qn_scribble_caller_saved();
+asm(R"(
+	.text
+	.p2align 4
+	.type qn_scribble_caller_saved, @function
+qn_scribble_caller_saved:
+	movabs $0x5C5C5C5CBAD00000, %rax
+	movabs $0x5C5C5C5CBAD00001, %rcx
+	movabs $0x5C5C5C5CBAD00002, %rdx
+	movabs $0x5C5C5C5CBAD00006, %rsi
+	movabs $0x5C5C5C5CBAD00007, %rdi
+	movabs $0x5C5C5C5CBAD00008, %r8
+	movabs $0x5C5C5C5CBAD00009, %r9
+	movabs $0x5C5C5C5CBAD0000A, %r10
+	movabs $0x5C5C5C5CBAD0000B, %r11
+	pcmpeqd %xmm0, %xmm0
+	pcmpeqd %xmm1, %xmm1
+	pcmpeqd %xmm2, %xmm2
+	pcmpeqd %xmm3, %xmm3
+	pcmpeqd %xmm4, %xmm4
+	pcmpeqd %xmm5, %xmm5
+	pcmpeqd %xmm6, %xmm6
+	pcmpeqd %xmm7, %xmm7
+	pcmpeqd %xmm8, %xmm8
+	pcmpeqd %xmm9, %xmm9
+	pcmpeqd %xmm10, %xmm10
+	pcmpeqd %xmm11, %xmm11
+	pcmpeqd %xmm12, %xmm12
+	pcmpeqd %xmm13, %xmm13
+	pcmpeqd %xmm14, %xmm14
+	pcmpeqd %xmm15, %xmm15
+	ret
+	.size qn_scribble_caller_saved, .-qn_scribble_caller_saved
+)");
+
+namespace {
+
+// What the scribbler leaves in R0 and R1 (rax, rcx).
+constexpr std::uint64_t scribbled_r0 = 0x5C5C5C5CBAD00000, scribbled_r1 = 0x5C5C5C5CBAD00001;
 
 // Memory around a base placed inside it, so that operands fall at no
 // displacement, at one-byte displacements either side and at four-byte ones.
@@ -365,8 +407,12 @@ TEST(x64_emitter, saved_register_byte_compares_and_short_forms)
 	auto c = compiler::create();
 	ASSERT_TRUE(c);
 	c->enter_with_bases(&s.at_base, &counter);
+	std::uint64_t after_call[2] = {};
 	c->op1(move::mov32, S0, mem(&counter));
-	c->icall(reinterpret_cast<const void*>(&clobber), {});
+	c->icall(reinterpret_cast<const void*>(&qn_scribble_caller_saved), {});
+	// The scratch registers did change: the call really overwrote them.
+	c->op1(move::mov_word, mem(&after_call[0]), R0);
+	c->op1(move::mov_word, mem(&after_call[1]), R1);
 	c->op2(alu::sub, S0, S0, imm(8));
 	c->op1(move::mov32, mem(&counter), S0);
 	c->op1(move::mov32, mem(&s.at_base), imm(0xA0));
@@ -395,7 +441,10 @@ TEST(x64_emitter, saved_register_byte_compares_and_short_forms)
 	reinterpret_cast<void (*)()>(code)();
 	free_code(code);
 
-	EXPECT_EQ(counter, 992);
+	EXPECT_EQ(after_call[0], scribbled_r0);
+	EXPECT_EQ(after_call[1], scribbled_r1);
+	EXPECT_EQ(counter, 992) << std::hex << "0x" << std::uint32_t(counter)
+	                        << ": 8 less than what the call left in a scratch register?";
 	EXPECT_EQ(s.at_base, 0xA0u);
 	std::uint32_t got[4];
 	for (std::size_t i = 0; i < 4; i++) {

@@ -4,6 +4,7 @@
 #include "regions.h"
 #include "v60_cpu.h"
 #include "video/bitmap.h"
+#include "video/composition_state.h"
 #include "video/polygon_types.h"
 
 #include <array>
@@ -37,8 +38,10 @@ public:
         const uint32_t* palette = nullptr;
         uint32_t* ids = nullptr;  // when set, drawn pixels also record their map position
         // The RAM contents the caches were decoded from, so that a decode
-        // redoes only the tiles whose word or character changed.
+        // redoes only the tiles whose word or character changed, and the
+        // characters the last decode found changed.
         std::vector<uint16_t> decoded_chars, decoded_tiles;
+        std::vector<uint8_t> changed_chars;
 
         void draw_layer(bitmap_rgb32& dst, const rectangle& clip, int layer, int flags);
         // The same pass limited to dst rows [y_first, y_end): rows are drawn
@@ -289,13 +292,17 @@ public:
     int saved_pitch = native_width;
     // Takes each band of output rows [first, last) of a picture composed band
     // by band, once the band is finished, on the thread that composed it;
-    // every row comes once. band_sink_fed: the last picture went through it.
+    // every row comes once. band_sink_fed: every row of the last picture
+    // went through it (false after a picture that failed part-way).
     struct band_sink_t {
         void (*rows)(void* context, const bitmap_rgb32& screen, int first, int last) = nullptr;
         void* context = nullptr;
     };
     band_sink_t band_sink;
     bool band_sink_fed = false;
+    // The band queue, the recorded polygon batches and the composition
+    // settings (video/composition_state.h).
+    composition_state composition;
     // ---- end of the composition block ----
     // ---- Replacement art: sky and backdrop recognition, loading, scaling, drawing ----
     static const std::vector<std::string>& sky_art_names();
@@ -479,6 +486,7 @@ public:
     double fit(int v, int modulus) const;
 
     snapshot_t previous, current;
+    snapshot_t spare;  // storage for the next snapshot taken, so taking one allocates nothing
     bool smoothing_draw = false;
     bool show_previous = false;
     bool mismatch = false;

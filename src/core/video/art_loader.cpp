@@ -5,6 +5,8 @@
 
 #include <stb/stb_image.h>
 
+#include "input_file.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -95,12 +97,12 @@ bool png_chunks_fit(const std::vector<uint8_t>& b) {
 
 // False when the file is missing (silently) or will not decode (with a line).
 bool decode(const std::string& path, image_t& image) {
-    const std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
-    if (!file) return false;
+    const input_file_t file = open_input_file(path);
     auto skip = [&](const char* why) {
         std::fprintf(stderr, "background: %s skipped: %s\n", path.c_str(), why ? why : "cannot decode");
         return false;
     };
+    if (!file) return file.absent ? false : skip(file.why_not.c_str());
     std::vector<uint8_t> bytes;
     if (!read_file(file.get(), bytes)) return skip("cannot read the file whole");
     if (!jpeg_tables_fit(bytes)) return skip("corrupt JPEG Huffman table");

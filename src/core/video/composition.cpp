@@ -1,9 +1,11 @@
 // The renderer's output picture: its size from the render factor and the
 // wide-screen margin, and the composition of one picture from the backdrop
 // colour, the eight tile layers, the replacement art and the polygons.
+#include "band_queue.h"
+#include "invariant.h"
 #include "raster_state.h"
 #include "row_pool.h"
-#include "tile_copy.h"
+#include "tile_drawing.h"
 #include "tile_layers.h"
 #include "torvik.h"
 
@@ -14,8 +16,6 @@
 
 bool factor_above_one = false;
 bool own_raster_rules = false;
-bool banded_composition = true;
-bool uniform_row_copies = true;
 int touched_min = 0x40000000;
 int touched_max = -1;
 
@@ -110,7 +110,8 @@ struct side_bars {
     }
 };
 
-// What the steps of a banded composition need: the board and the clip.
+// What the steps of a banded composition need: the board and the clip. It
+// lives on screen_update's stack, which empties the queue before leaving.
 struct band_context {
     torvik* board;
     rectangle c;
@@ -204,7 +205,7 @@ void torvik::screen_update(bitmap_rgb32& dst, const rectangle& clip) {
     static const bool log_wide = switch_set("QN_LOG_WIDE");
     static const bool log_backdrop = switch_set("QN_LOG_BACKDROP");
     static const bool no_polys = switch_set("QN_NO_POLYS");
-    static uint32_t logged_backdrop = 0;
+    static uint32_t logged_backdrop = 0;  // only keeps the log from repeating itself
     const auto frame = (unsigned long long)frame_count;
     const auto& tr = tiles.tile_ram;
 
@@ -216,11 +217,23 @@ void torvik::screen_update(bitmap_rgb32& dst, const rectangle& clip) {
     // row in one sweep where the output allows it; on the board's own output
     // every later pass joins that sweep too, so each band of rows is composed
     // whole while it is in cache.
-    const bool deferred = defer_tile_copies(*this, dst);
-    const bool banded = deferred && banded_composition && &dst == &screen && c.min_x == 0 && c.min_y == 0 &&
+    const bool deferred = defer_band_steps(*this, dst);
+    const bool banded = deferred && composition.banded && &dst == &screen && c.min_x == 0 && c.min_y == 0 &&
                         c.max_x == dst.width - 1 && c.max_y == dst.height - 1 &&
                         polygon_batches_deferrable(*this, dst);
     band_context steps{this, c, {}};
+    // The queued steps point at `steps` and at this picture's batches.
+    // However the picture ends, a throwing step included (the pool passes a
+    // job's exception on), none of them stays queued, nothing is left
+    // deferred and the layer pass lets go of the id buffer.
+    struct picture_end_t {
+        torvik& b;
+        ~picture_end_t() {
+            abandon_band_steps(b);
+            defer_polygon_batches(b, false);
+            b.tiles.ids = nullptr;
+        }
+    } picture_end{*this};
     if (deferred) queue_fill(*this, dst, c, backdrop);
     else
         for_rows(c.min_y, c.max_y, c.max_x - c.min_x + 1,
@@ -259,12 +272,17 @@ void torvik::screen_update(bitmap_rgb32& dst, const rectangle& clip) {
     draw_tiles(dst, c, 6, 0x10000);
     draw_tiles(dst, c, 4, 0x10000);
     if (current_backdrop) {
-        flush_tile_copies(*this, dst);
+        // The side art matches its colours to layer 4's edges, which it
+        // reads from the layer buffer: the flush gives the buffer back from
+        // the queue, holding the last layer queued, layer 4.
+        flush_band_steps(*this, dst);
+        invariant(composition.layer_in_buffer == 4 || tile_layer_skipped(4),
+                  "the layer buffer holds layer 4 when the side art reads it");
         draw_screen_sides(dst);
     }
     draw_tiles(dst, c, 2, 0);
     draw_tiles(dst, c, 0, 0);
-    if (!banded) end_tile_copies(*this, dst);
+    if (!banded) end_band_steps(*this, dst);
 
     // The tag byte never leaves composition, whatever the factor.
     // Banded, the batches note their tagged rows per band; rows noted here
@@ -275,15 +293,15 @@ void torvik::screen_update(bitmap_rgb32& dst, const rectangle& clip) {
         touched_min = 0x40000000;
         touched_max = -1;
     };
-    defer_polygon_batches(banded);
+    defer_polygon_batches(*this, banded);
     pass1_seen = false;
     quads_counted = 0;
     if (!no_polys) draw_display_list(dst, c, 0);
     tags_cleared();
 
-    if (!banded) defer_tile_copies(*this, dst);
+    if (!banded) defer_band_steps(*this, dst);
     for (int layer : {7, 5, 3, 1}) draw_tiles(dst, c, layer, 0);
-    if (!banded) end_tile_copies(*this, dst);
+    if (!banded) end_band_steps(*this, dst);
 
     if (pass1_seen && !no_polys) {
         keep_storage(*this);
@@ -296,7 +314,7 @@ void torvik::screen_update(bitmap_rgb32& dst, const rectangle& clip) {
         else for_rows(c.min_y, y1, width, [&](int y) { merge_rows(*this, dst, c, y, y + 1); });
     }
     tags_cleared();
-    defer_polygon_batches(false);
+    defer_polygon_batches(*this, false);
     quads_drawn = quads_counted;
 
     if (margin > 0 && !wide && !current_backdrop) {
@@ -307,8 +325,8 @@ void torvik::screen_update(bitmap_rgb32& dst, const rectangle& clip) {
             for_rows(c.min_y, c.max_y, steps.bars.left_end + dst.width - steps.bars.right_start,
                      [&](int y) { steps.bars.rows(dst, y, y + 1); });
     }
-    if (banded) {
-        end_tile_copies(*this, dst, band_sink.rows ? sink_step : nullptr, this);
-        band_sink_fed = band_sink.rows != nullptr;
-    }
+    // Fed only when the sink took every row of this picture.
+    if (banded) band_sink_fed = end_band_steps(*this, dst, band_sink.rows ? sink_step : nullptr, this);
+    invariant(composition.queue.count == 0 && !composition.queue.deferring,
+              "a composed picture leaves nothing queued or deferred");
 }

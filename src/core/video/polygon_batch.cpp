@@ -70,8 +70,15 @@ void torvik::sort_quads() {
 }
 
 void torvik::flush_quads(bitmap_rgb32& dst, const rectangle& clip) {
+    // The batch is gone however drawing ends: a throw (passed on by the
+    // pool) carries none of its quads into the next batch.
+    struct emptied_t {
+        torvik& b;
+        ~emptied_t() {
+            b.quad_end = 0;
+            b.point_cursor = 0;
+        }
+    } emptied{*this};
     sort_quads();
     draw_quads(dst, clip);
-    quad_end = 0;
-    point_cursor = 0;
 }

@@ -3,9 +3,9 @@
 // each row), or serially when asked to or when a pixel is being picked.
 #include "quad_raster.h"
 
+#include "band_queue.h"
 #include "polygon_pipeline.h"
 #include "row_pool.h"
-#include "tile_copy.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,8 +13,12 @@
 #include <memory>
 #include <mutex>
 
-thread_local raster_thread_state tl_raster;
 shadow_depth_t shadow_depth;
+
+raster_thread_state& raster_thread() {
+    thread_local raster_thread_state state;
+    return state;
+}
 
 namespace {
 
@@ -59,162 +63,126 @@ void prepare_shadow_depth(const torvik& board, const bitmap_rgb32& dst, const to
     }
 }
 
-// Quads by band of rows, in batch order. Each slice works band by band so
-// its pixels stay in cache, and visits only the quads that reach the band;
-// every row still sees its quads in sorted order.
-struct row_bins {
-    int band = 0;                 // rows per band
-    std::vector<raster_quad> quads;  // the batch in order, copied out
-    std::vector<int> lo, hi;      // bands each quad reaches
-    std::vector<uint32_t> start;  // per band, into items
-    std::vector<uint32_t> items;  // quad indexes
+}  // namespace
 
-    // Copies the corners out (spread over the pool: the point reads are the
-    // slow part) and notes the rows each quad can write.
-    void snapshot(const torvik& board, const torvik::view_t& v, int n, int width, uint8_t* receives) {
-        const int rows = v.clip_max_y - v.clip_min_y + 1;
-        quads.resize(size_t(n));
-        lo.resize(size_t(n));
-        hi.resize(size_t(n));
-        const auto job = [&](int first, int last) {
-            for (int i = first; i < last; i++) {
-                raster_quad& q = quads[size_t(i)];
-                const torvik::quad& source = *board.quad_order[size_t(i)];
-                snapshot_quad(source, q);
-                if (receives) receives[i] = receives_shadows(source);
-                float top = q.fy[0], bottom = q.fy[0];
-                int stop = q.sy[0], sbottom = q.sy[0];
-                bool nan = false;
-                for (int k = 0; k < 4; k++) {
-                    nan |= q.fy[k] != q.fy[k];
-                    top = std::fmin(top, q.fy[k]);
-                    bottom = std::fmax(bottom, q.fy[k]);
-                    stop = std::min(stop, q.sy[k]);
-                    sbottom = std::max(sbottom, q.sy[k]);
-                }
-                // Every row the quad can write, with a row to spare either side.
-                int r0 = std::min(clamp_to_int(std::floor(top)), stop) - 1 - v.clip_min_y;
-                int r1 = std::max(clamp_to_int(std::ceil(bottom)), sbottom) + 1 - v.clip_min_y;
-                if (nan) {
-                    r0 = 0;
-                    r1 = rows - 1;
-                }
-                lo[size_t(i)] = std::max(r0, 0);
-                hi[size_t(i)] = std::min(r1, rows - 1);
+// Copies the corners out (spread over the pool: the point reads are the slow
+// part) and notes the rows each quad can write.
+void row_bins::snapshot(const torvik& board, const torvik_view& v, int n, int width, uint8_t* receives) {
+    const int rows = v.clip_max_y - v.clip_min_y + 1;
+    quads.resize(size_t(n));
+    lo.resize(size_t(n));
+    hi.resize(size_t(n));
+    const auto job = [&](int first, int last) {
+        for (int i = first; i < last; i++) {
+            raster_quad& q = quads[size_t(i)];
+            const torvik::quad& source = *board.quad_order[size_t(i)];
+            snapshot_quad(source, q);
+            if (receives) receives[i] = receives_shadows(source);
+            float top = q.fy[0], bottom = q.fy[0];
+            int stop = q.sy[0], sbottom = q.sy[0];
+            bool nan = false;
+            for (int k = 0; k < 4; k++) {
+                nan |= q.fy[k] != q.fy[k];
+                top = std::fmin(top, q.fy[k]);
+                bottom = std::fmax(bottom, q.fy[k]);
+                stop = std::min(stop, q.sy[k]);
+                sbottom = std::max(sbottom, q.sy[k]);
             }
-        };
-        row_pool::run(n, job, 256);  // a quad's corners cost about as much as a few hundred pixels
-
-        // A line is walked whole in every band it reaches. Many long lines
-        // would cost more than the bands save: then each slice is one band.
-        band = std::max(8, (1 << 16) / std::max(width, 1));
-        int64_t line_steps = 0;
-        for (int i = 0; i < n; i++) {
-            const raster_quad& q = quads[size_t(i)];
-            const int e = line_end(q);
-            if (e > 0)
-                line_steps += std::max(std::abs(int64_t(q.sx[e]) - q.sx[0]), std::abs(int64_t(q.sy[e]) - q.sy[0])) *
-                              ((hi[size_t(i)] - lo[size_t(i)]) / band + 1);
-        }
-        if (line_steps > (int64_t(1) << 23)) band = std::max(rows, 1);
-
-        const int bands = (rows + band - 1) / band;
-        start.assign(size_t(bands) + 1, 0);
-        for (int i = 0; i < n; i++) {
-            const int r0 = lo[size_t(i)], r1 = hi[size_t(i)];
-            lo[size_t(i)] = r0 / band;
-            hi[size_t(i)] = r0 <= r1 ? r1 / band : r0 / band - 1;
-            for (int b = lo[size_t(i)]; b <= hi[size_t(i)]; b++) start[size_t(b) + 1]++;
-        }
-        for (int b = 0; b < bands; b++) start[size_t(b) + 1] += start[size_t(b)];
-        items.resize(start[size_t(bands)]);
-        std::vector<uint32_t> fill(start.begin(), start.end() - 1);
-        for (int i = 0; i < n; i++)
-            for (int b = lo[size_t(i)]; b <= hi[size_t(i)]; b++) items[fill[size_t(b)]++] = uint32_t(i);
-    }
-};
-
-// One batch ready to draw on any rows: its view held to the clip box, and
-// its quads binned by band.
-struct batch_t {
-    torvik::view_t whole;
-    rectangle box{0, 0, 0, 0};
-    bool shadows = false;
-    row_bins bins;
-    std::vector<uint8_t> receives;
-
-    void take(const torvik& board, const bitmap_rgb32& dst, int n, bool with_shadows) {
-        whole = board.view;
-        box = {whole.clip_min_x, whole.clip_max_x, whole.clip_min_y, whole.clip_max_y};
-        shadows = with_shadows;
-        receives.resize(size_t(n));
-        bins.snapshot(board, whole, n, dst.width, shadows ? receives.data() : nullptr);
-    }
-
-    // Rows [first, last) counted from the clip box's top, on this thread; the
-    // rows it tagged are left in tl_raster.
-    void draw_rows(bitmap_rgb32& dst, int first, int last) const {
-        torvik::view_t slice = whole;
-        raster_thread_state& t = tl_raster;
-        t = raster_thread_state{};
-        t.in_slice = true;
-        t.clip = box;
-        t.shadow_depth = shadows;
-        t.receives = receives.data();
-        for (int b = first / bins.band; b * bins.band < last; b++) {
-            slice.clip_min_y = whole.clip_min_y + std::max(first, b * bins.band);
-            slice.clip_max_y = whole.clip_min_y + std::min(last, (b + 1) * bins.band) - 1;
-            t.slice_first = slice.clip_min_y;
-            t.slice_last = slice.clip_max_y;
-            // Quad ids are read only by shadows, and in this band only by
-            // the shadows drawn here: after the band's last one none are needed.
-            const uint32_t begin = bins.start[size_t(b)], end = bins.start[size_t(b) + 1];
-            uint32_t ids_until = begin;
-            bool any_shadow = false;
-            if (shadows)
-                for (uint32_t k = begin; k < end; k++)
-                    if (bins.quads[bins.items[k]].shadow) {
-                        ids_until = k;
-                        any_shadow = true;
-                    }
-            if (any_shadow) clear_quad_ids(whole, slice.clip_min_y, slice.clip_max_y);
-            for (uint32_t k = begin; k < end; k++) {
-                const raster_quad& q = bins.quads[bins.items[k]];
-                t.quad_index = int(bins.items[k]);
-                t.shadow = shadows && q.shadow;
-                t.skip_ids = k >= ids_until;
-                draw_raster_quad(dst, slice, q);
+            // Every row the quad can write, with a row to spare either side.
+            int r0 = std::min(clamp_to_int(std::floor(top)), stop) - 1 - v.clip_min_y;
+            int r1 = std::max(clamp_to_int(std::ceil(bottom)), sbottom) + 1 - v.clip_min_y;
+            if (nan) {
+                r0 = 0;
+                r1 = rows - 1;
             }
+            lo[size_t(i)] = std::max(r0, 0);
+            hi[size_t(i)] = std::min(r1, rows - 1);
         }
+    };
+    row_pool::run(n, job, 256);  // a quad's corners cost about as much as a few hundred pixels
+
+    // A line is walked whole in every band it reaches. Many long lines would
+    // cost more than the bands save: then each slice is one band.
+    band = std::max(8, (1 << 16) / std::max(width, 1));
+    int64_t line_steps = 0;
+    for (int i = 0; i < n; i++) {
+        const raster_quad& q = quads[size_t(i)];
+        const int e = line_end(q);
+        if (e > 0)
+            line_steps += std::max(std::abs(int64_t(q.sx[e]) - q.sx[0]), std::abs(int64_t(q.sy[e]) - q.sy[0])) *
+                          ((hi[size_t(i)] - lo[size_t(i)]) / band + 1);
     }
-};
+    if (line_steps > (int64_t(1) << 23)) band = std::max(rows, 1);
 
-// Batches recorded for the banded sweep, reused picture after picture.
-struct batch_store {
-    std::vector<std::unique_ptr<batch_t>> batches;
-    size_t used = 0;
-    bool deferring = false;
-
-    batch_t& next() {
-        if (used == batches.size()) batches.push_back(std::make_unique<batch_t>());
-        return *batches[used++];
+    const int bands = (rows + band - 1) / band;
+    start.assign(size_t(bands) + 1, 0);
+    for (int i = 0; i < n; i++) {
+        const int r0 = lo[size_t(i)], r1 = hi[size_t(i)];
+        lo[size_t(i)] = r0 / band;
+        hi[size_t(i)] = r0 <= r1 ? r1 / band : r0 / band - 1;
+        for (int b = lo[size_t(i)]; b <= hi[size_t(i)]; b++) start[size_t(b) + 1]++;
     }
-};
-
-batch_store& store() {
-    static batch_store s;
-    return s;
+    for (int b = 0; b < bands; b++) start[size_t(b) + 1] += start[size_t(b)];
+    items.resize(start[size_t(bands)]);
+    std::vector<uint32_t> fill(start.begin(), start.end() - 1);
+    for (int i = 0; i < n; i++)
+        for (int b = lo[size_t(i)]; b <= hi[size_t(i)]; b++) items[fill[size_t(b)]++] = uint32_t(i);
 }
+
+void raster_batch::take(const torvik& board, const bitmap_rgb32& dst, int n, bool with_shadows) {
+    whole = board.view;
+    box = {whole.clip_min_x, whole.clip_max_x, whole.clip_min_y, whole.clip_max_y};
+    shadows = with_shadows;
+    receives.resize(size_t(n));
+    bins.snapshot(board, whole, n, dst.width, shadows ? receives.data() : nullptr);
+}
+
+void raster_batch::draw_rows(bitmap_rgb32& dst, int first, int last) const {
+    torvik::view_t slice = whole;
+    raster_thread_state& t = raster_thread();
+    t = raster_thread_state{};
+    t.in_slice = true;
+    t.clip = box;
+    t.shadow_depth = shadows;
+    t.receives = receives.data();
+    for (int b = first / bins.band; b * bins.band < last; b++) {
+        slice.clip_min_y = whole.clip_min_y + std::max(first, b * bins.band);
+        slice.clip_max_y = whole.clip_min_y + std::min(last, (b + 1) * bins.band) - 1;
+        t.slice_first = slice.clip_min_y;
+        t.slice_last = slice.clip_max_y;
+        // Quad ids are read only by shadows, and in this band only by the
+        // shadows drawn here: after the band's last one none are needed.
+        const uint32_t begin = bins.start[size_t(b)], end = bins.start[size_t(b) + 1];
+        uint32_t ids_until = begin;
+        bool any_shadow = false;
+        if (shadows)
+            for (uint32_t k = begin; k < end; k++)
+                if (bins.quads[bins.items[k]].shadow) {
+                    ids_until = k;
+                    any_shadow = true;
+                }
+        if (any_shadow) clear_quad_ids(whole, slice.clip_min_y, slice.clip_max_y);
+        for (uint32_t k = begin; k < end; k++) {
+            const raster_quad& q = bins.quads[bins.items[k]];
+            t.quad_index = int(bins.items[k]);
+            t.shadow = shadows && q.shadow;
+            t.skip_ids = k >= ids_until;
+            draw_raster_quad(dst, slice, q, t);
+        }
+    }
+}
+
+namespace {
 
 // A recorded batch on output rows [y0, y1) of a band; the rows it tagged
 // join the band's.
 void batch_step(void* context, bitmap_rgb32& dst, int y0, int y1) {
-    const batch_t& bt = *static_cast<const batch_t*>(context);
+    const raster_batch& bt = *static_cast<const raster_batch*>(context);
     const int first = std::max(y0, bt.whole.clip_min_y) - bt.whole.clip_min_y;
     const int last = std::min(y1, bt.whole.clip_max_y + 1) - bt.whole.clip_min_y;
     if (first >= last) return;
     bt.draw_rows(dst, first, last);
-    raster_thread_state& t = tl_raster;
+    raster_thread_state& t = raster_thread();
     band_tags_t& tags = band_tags();
     tags.min = std::min(tags.min, t.touched_min);
     tags.max = std::max(tags.max, t.touched_max);
@@ -234,8 +202,18 @@ void torvik::draw_quads(bitmap_rgb32& dst, const rectangle& clip) {
     const int n = int(quad_end);
     quads_counted += n;
 
-    // The view's clip box, held to the caller's clip and to the bitmap.
-    const int saved[4] = {view.clip_min_x, view.clip_max_x, view.clip_min_y, view.clip_max_y};
+    // The view's clip box, held to the caller's clip and to the bitmap, and
+    // given back however drawing ends (the pool passes a job's throw on).
+    struct clip_box_t {
+        view_t& view;
+        const int saved[4];
+        ~clip_box_t() {
+            view.clip_min_x = saved[0];
+            view.clip_max_x = saved[1];
+            view.clip_min_y = saved[2];
+            view.clip_max_y = saved[3];
+        }
+    } held{view, {view.clip_min_x, view.clip_max_x, view.clip_min_y, view.clip_max_y}};
     view.clip_min_x = std::max({view.clip_min_x, clip.min_x, 0});
     view.clip_max_x = std::min({view.clip_max_x, clip.max_x, dst.width - 1});
     view.clip_min_y = std::max({view.clip_min_y, clip.min_y, 0});
@@ -248,19 +226,21 @@ void torvik::draw_quads(bitmap_rgb32& dst, const rectangle& clip) {
     const int rows = view.clip_max_y - view.clip_min_y + 1;
     const bool parallel = own_raster_rules && !pick && !sw.serial_polys && n > 0 && rows > 0;
     if (shadows) prepare_shadow_depth(*this, dst, view, !parallel);
-    if (parallel && store().deferring) {
-        batch_t& bt = store().next();
+    raster_batches& batches = composition.batches;
+    if (parallel && batches.deferring) {
+        raster_batch& bt = batches.next();
         bt.take(*this, dst, n, shadows);
         queue_rows(*this, dst, batch_step, &bt);
         serial_count = 0;
     } else if (parallel) {
-        static batch_t now;
-        now.take(*this, dst, n, shadows);
+        const raster_batch& now = batches.now;
+        batches.now.take(*this, dst, n, shadows);
         std::mutex merge;
         const auto job = [&](int first, int last) {
             now.draw_rows(dst, first, last);
-            const raster_thread_state done = tl_raster;
-            tl_raster = raster_thread_state{};
+            raster_thread_state& t = raster_thread();
+            const raster_thread_state done = t;
+            t = raster_thread_state{};
             std::lock_guard<std::mutex> lock(merge);
             merge_touched(done);
         };
@@ -268,7 +248,7 @@ void torvik::draw_quads(bitmap_rgb32& dst, const rectangle& clip) {
         serial_count = 0;
     }
 
-    raster_thread_state& t = tl_raster;
+    raster_thread_state& t = raster_thread();
     t.touched_min = 0x40000000;
     t.touched_max = -1;
     t.shadow_depth = shadows && serial_count > 0;
@@ -286,10 +266,6 @@ void torvik::draw_quads(bitmap_rgb32& dst, const rectangle& clip) {
         }
     }
 
-    view.clip_min_x = saved[0];
-    view.clip_max_x = saved[1];
-    view.clip_min_y = saved[2];
-    view.clip_max_y = saved[3];
     merge_touched(t);
     t.shadow = false;
     t.shadow_depth = false;
@@ -306,7 +282,8 @@ bool polygon_batches_deferrable(const torvik& board, const bitmap_rgb32& dst) {
     return own_raster_rules && !sw.serial_polys && !picking(board, dst);
 }
 
-void defer_polygon_batches(bool on) {
-    store().deferring = on;
-    if (on) store().used = 0;
+void defer_polygon_batches(torvik& board, bool on) {
+    raster_batches& batches = board.composition.batches;
+    batches.deferring = on;
+    if (on) batches.used = 0;
 }

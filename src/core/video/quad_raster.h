@@ -1,6 +1,8 @@
 #pragma once
 // The quad rasteriser's shared state: each drawing thread's own state, the
-// shadow-depth buffers, and the one-quad entry both drawing paths use.
+// shadow-depth buffers (process-wide), and the one-quad entry both drawing
+// paths use.
+#include "raster_batch.h"
 #include "raster_state.h"
 #include "torvik.h"
 
@@ -20,7 +22,10 @@ struct raster_thread_state {
     bool shadow_depth = false;        // the batch draws with shadow depth
     const uint8_t* receives = nullptr;  // per quad of the batch: it receives shadows
 };
-extern thread_local raster_thread_state tl_raster;
+// This thread's raster state: the only way to it, so that no thread-local
+// variable is reached from another file. Drawing fetches it once a batch
+// slice or a quad and hands it down.
+raster_thread_state& raster_thread();
 
 // Which surfaces receive shadows: the quad drawn last at each pixel (its index
 // + 1, 0 for none) and whether each quad of the batch receives.
@@ -31,17 +36,9 @@ struct shadow_depth_t {
 };
 extern shadow_depth_t shadow_depth;
 
-// A quad's corners copied out of the point pool, so that drawing reads the
-// batch in order instead of chasing pointers.
-struct raster_quad {
-    float fx[4], fy[4];
-    int sx[4], sy[4];
-    uint32_t colour;
-    bool shadow;  // semi-transparent from an object with bits 19-22 set
-};
 // The corner a line runs to when the quad collapses to two positions, else -1.
 int line_end(const raster_quad& q);
 void snapshot_quad(const torvik::quad& q, raster_quad& out);
-void draw_raster_quad(bitmap_rgb32& dst, const torvik::view_t& view, const raster_quad& q);
-
+void draw_raster_quad(bitmap_rgb32& dst, const torvik::view_t& view, const raster_quad& q, raster_thread_state& t);
+// One quad with this thread's raster state.
 void draw_quad(const torvik& board, bitmap_rgb32& dst, const torvik::view_t& view, const torvik::quad& q);

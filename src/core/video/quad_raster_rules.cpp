@@ -18,14 +18,14 @@ uint32_t half_mix(uint32_t c, uint32_t pixel) {
     return ((c >> 1) & 0x7F7F7F) + ((pixel >> 1) & 0x7F7F7F) + tag;
 }
 
-void touch_row(int y) {
-    tl_raster.touched_min = std::min(tl_raster.touched_min, y);
-    tl_raster.touched_max = std::max(tl_raster.touched_max, y);
+void touch_row(raster_thread_state& t, int y) {
+    t.touched_min = std::min(t.touched_min, y);
+    t.touched_max = std::max(t.touched_max, y);
 }
 
-void blend_span(uint32_t* row, int y, int x0, int x1, uint32_t c) {
+void blend_span(raster_thread_state& t, uint32_t* row, int y, int x0, int x1, uint32_t c) {
     if (factor_above_one) {
-        touch_row(y);
+        touch_row(t, y);
         for (int x = x0; x <= x1; x++)
             if (!(row[x] & tag)) row[x] = half_mix(c, row[x]);
     } else {
@@ -34,8 +34,7 @@ void blend_span(uint32_t* row, int y, int x0, int x1, uint32_t c) {
 }
 
 // Columns x0..x1 of row y, already within the clip columns.
-void write_span(bitmap_rgb32& dst, int y, int x0, int x1, uint32_t c) {
-    const raster_thread_state& t = tl_raster;
+void write_span(raster_thread_state& t, bitmap_rgb32& dst, int y, int x0, int x1, uint32_t c) {
     if (y < 0 || y >= dst.height || y < t.slice_first || y > t.slice_last) return;
     x0 = std::max(x0, 0);
     x1 = std::min(x1, dst.width - 1);
@@ -44,7 +43,7 @@ void write_span(bitmap_rgb32& dst, int y, int x0, int x1, uint32_t c) {
     shadow_depth_t& s = shadow_depth;
     uint32_t* ids = t.shadow_depth ? s.quad_ids.data() + size_t(y) * size_t(s.pitch) : nullptr;
     if (t.shadow_depth && t.shadow) {
-        touch_row(y);
+        touch_row(t, y);
         for (int x = x0; x <= x1; x++) {
             if (row[x] & tag) continue;
             const uint32_t id = ids[x];
@@ -52,7 +51,7 @@ void write_span(bitmap_rgb32& dst, int y, int x0, int x1, uint32_t c) {
         }
         return;
     }
-    if (c & tag) return blend_span(row, y, x0, x1, c);
+    if (c & tag) return blend_span(t, row, y, x0, x1, c);
     if (t.shadow_depth && !t.skip_ids) std::fill(ids + x0, ids + x1 + 1, uint32_t(t.quad_index + 1));
     std::fill(row + x0, row + x1 + 1, c);
 }
@@ -68,10 +67,11 @@ inline int ceil_to_int(float v) {
 }
 
 // The columns whose centres lie between two crossings.
-void span_centres(bitmap_rgb32& dst, const torvik::view_t& v, int y, float a, float b, uint32_t c) {
+void span_centres(raster_thread_state& t, bitmap_rgb32& dst, const torvik::view_t& v, int y, float a, float b,
+                  uint32_t c) {
     const int x0 = std::max(ceil_to_int(a - 0.5f), v.clip_min_x);
     const int x1 = std::min(ceil_to_int(b - 0.5f) - 1, v.clip_max_x);
-    if (x0 <= x1) write_span(dst, y, x0, x1, c);
+    if (x0 <= x1) write_span(t, dst, y, x0, x1, c);
 }
 
 // Pixel centres inside the quad, rows then crossings; top-left inclusive,
@@ -80,7 +80,7 @@ struct centre_edge {
     float xa, ya, yb, dx, dy;  // from its upper end (xa, ya) to its lower one
 };
 
-void fill_quad_centres(bitmap_rgb32& dst, const torvik::view_t& v, const raster_quad& q) {
+void fill_quad_centres(raster_thread_state& t, bitmap_rgb32& dst, const torvik::view_t& v, const raster_quad& q) {
     centre_edge edges[4];
     int count = 0;
     float lo = q.fy[0], hi = q.fy[0];
@@ -113,14 +113,14 @@ void fill_quad_centres(bitmap_rgb32& dst, const torvik::view_t& v, const raster_
         if (n < 2) continue;
         if (n == 2) {
             if (c1 < c0) std::swap(c0, c1);
-            span_centres(dst, v, y, c0, c1, q.colour);
+            span_centres(t, dst, v, y, c0, c1, q.colour);
             continue;
         }
         // Three or four crossings: sort them (NaN-safe, no undefined order).
         float cross[4] = {c0, c1, c2, c3};
         for (int i = 1; i < n; i++)
             for (int j = i; j > 0 && cross[j] < cross[j - 1]; j--) std::swap(cross[j], cross[j - 1]);
-        for (int i = 0; i + 1 < n; i += 2) span_centres(dst, v, y, cross[i], cross[i + 1], q.colour);
+        for (int i = 0; i + 1 < n; i += 2) span_centres(t, dst, v, y, cross[i], cross[i + 1], q.colour);
     }
 }
 
@@ -147,16 +147,17 @@ struct plain_quad {
     }
 };
 
-void plain_span(bitmap_rgb32& dst, const torvik::view_t& v, int y, int64_t l, int64_t r, uint32_t c) {
+void plain_span(raster_thread_state& t, bitmap_rgb32& dst, const torvik::view_t& v, int y, int64_t l, int64_t r,
+                uint32_t c) {
     if (y < v.clip_min_y || y > v.clip_max_y) return;
     const int x0 = std::max(int(l >> 16), v.clip_min_x);
     const int x1 = std::min(int(r >> 16), v.clip_max_x);
-    if (x0 <= x1) write_span(dst, y, x0, x1, c);
+    if (x0 <= x1) write_span(t, dst, y, x0, x1, c);
 }
 
 // Rows y0 .. y1-1 between two edges; both edges end advanced to row y1.
-void fill_slope(bitmap_rgb32& dst, const torvik::view_t& v, int y0, int y1, plain_edge& a, plain_edge& b,
-                uint32_t c) {
+void fill_slope(raster_thread_state& t, bitmap_rgb32& dst, const torvik::view_t& v, int y0, int y1, plain_edge& a,
+                plain_edge& b, uint32_t c) {
     int y = y0;
     if (y < v.clip_min_y) {
         const int skip = std::min(v.clip_min_y, y1) - y;
@@ -168,7 +169,7 @@ void fill_slope(bitmap_rgb32& dst, const torvik::view_t& v, int y0, int y1, plai
     plain_edge& l = a_left ? a : b;
     plain_edge& r = a_left ? b : a;
     for (; y < y1 && y <= v.clip_max_y; y++) {
-        if (l.x <= r.x) plain_span(dst, v, y, l.x, r.x, c);
+        if (l.x <= r.x) plain_span(t, dst, v, y, l.x, r.x, c);
         l.x += l.slope;
         r.x += r.slope;
     }
@@ -178,7 +179,7 @@ void fill_slope(bitmap_rgb32& dst, const torvik::view_t& v, int y0, int y1, plai
     }
 }
 
-void fill_plain(bitmap_rgb32& dst, const torvik::view_t& v, const raster_quad& q) {
+void fill_plain(raster_thread_state& t, bitmap_rgb32& dst, const torvik::view_t& v, const raster_quad& q) {
     plain_quad pq;
     int top = 0;
     pq.bottom = INT_MIN;
@@ -191,7 +192,7 @@ void fill_plain(bitmap_rgb32& dst, const torvik::view_t& v, const raster_quad& q
     const int top_y = pq.sy[top];
     if (top_y == pq.bottom) {
         const auto [lo, hi] = std::minmax({pq.sx[0], pq.sx[1], pq.sx[2], pq.sx[3]});
-        plain_span(dst, v, top_y, int64_t(lo) * 65536, int64_t(hi) * 65536, q.colour);
+        plain_span(t, dst, v, top_y, int64_t(lo) * 65536, int64_t(hi) * 65536, q.colour);
         return;
     }
     if (top_y > v.clip_max_y || pq.bottom <= v.clip_min_y) return;
@@ -203,13 +204,13 @@ void fill_plain(bitmap_rgb32& dst, const torvik::view_t& v, const raster_quad& q
     for (int guard = 0; guard < 8 && y <= v.clip_max_y; guard++) {
         const bool a_end = pq.sy[a.cur] >= pq.bottom, b_end = pq.sy[b.cur] >= pq.bottom;
         if (a_end && b_end) {
-            plain_span(dst, v, pq.bottom, std::min(a.x, b.x), std::max(a.x, b.x), q.colour);
+            plain_span(t, dst, v, pq.bottom, std::min(a.x, b.x), std::max(a.x, b.x), q.colour);
             return;
         }
         const int ya = a_end ? INT_MAX : pq.sy[a.next];
         const int yb = b_end ? INT_MAX : pq.sy[b.next];
         const int end = std::min(ya, yb);
-        fill_slope(dst, v, y, end, a, b, q.colour);
+        fill_slope(t, dst, v, y, end, a, b, q.colour);
         y = end;
         if (!a_end && pq.sy[a.next] == y) {
             a.cur = a.next;
@@ -226,8 +227,8 @@ void fill_plain(bitmap_rgb32& dst, const torvik::view_t& v, const raster_quad& q
 
 // ---- lines ----
 
-void draw_line(bitmap_rgb32& dst, const torvik::view_t& v, int x0, int y0, int x1, int y1, uint32_t colour) {
-    const raster_thread_state& t = tl_raster;
+void draw_line(const raster_thread_state& t, bitmap_rgb32& dst, const torvik::view_t& v, int x0, int y0, int x1,
+               int y1, uint32_t colour) {
     const rectangle box =
         t.in_slice ? t.clip : rectangle{v.clip_min_x, v.clip_max_x, v.clip_min_y, v.clip_max_y};
     const double dx = double(x1) - x0, dy = double(y1) - y0;
@@ -303,16 +304,16 @@ int line_end(const raster_quad& q) {
     return other;
 }
 
-void draw_raster_quad(bitmap_rgb32& dst, const torvik::view_t& v, const raster_quad& q) {
+void draw_raster_quad(bitmap_rgb32& dst, const torvik::view_t& v, const raster_quad& q, raster_thread_state& t) {
     // Corners on exactly two integer positions: a line.
     const int other = line_end(q);
-    if (other > 0) return draw_line(dst, v, q.sx[0], q.sy[0], q.sx[other], q.sy[other], q.colour);
-    if (own_raster_rules) fill_quad_centres(dst, v, q);
-    else fill_plain(dst, v, q);
+    if (other > 0) return draw_line(t, dst, v, q.sx[0], q.sy[0], q.sx[other], q.sy[other], q.colour);
+    if (own_raster_rules) fill_quad_centres(t, dst, v, q);
+    else fill_plain(t, dst, v, q);
 }
 
 void draw_quad(const torvik&, bitmap_rgb32& dst, const torvik::view_t& v, const torvik::quad& q) {
     raster_quad r;
     snapshot_quad(q, r);
-    draw_raster_quad(dst, v, r);
+    draw_raster_quad(dst, v, r, raster_thread());
 }

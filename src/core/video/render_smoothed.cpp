@@ -41,18 +41,26 @@ void torvik::render_smoothed(double r) {
         }
     }
 
-    const bool busy = list_busy;
-    const int drawn = quads_drawn;
+    // However the picture ends (composition may throw), the board goes back
+    // to drawing the live list, and the list state the host reads is what
+    // it was before this picture.
+    struct restore_t {
+        torvik& b;
+        const bool busy;
+        const int drawn;
+        ~restore_t() {
+            b.smoothing_list = nullptr;
+            b.list_busy = busy;
+            b.quads_drawn = drawn;
+            b.smoothing_draw = false;
+            b.show_previous = false;
+            b.blend = 1.0f;
+        }
+    } restore{*this, list_busy, quads_drawn};
     smoothing_list = (show_previous ? previous : current).list.data();
     smoothed_matrix = [this](int g) { return smoothed_group(g); };
     redraw();
-    smoothing_list = nullptr;
-    list_busy = busy;
-    quads_drawn = drawn;
-    smoothing_draw = false;
-    show_previous = false;
     if (log_smooth && blend < 1.0f)
         std::fprintf(stderr, "R %.2f a=%.2f unmatched %d jumped %d blended %d\n", r, double(blend), unmatched,
                      jumps, blended_count);
-    blend = 1.0f;
 }

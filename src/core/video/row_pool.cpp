@@ -1,3 +1,6 @@
+// The row pool's workers: the pool made on first use (or one a benchmark
+// routes to), cutting a job into slices, the workers' spin-then-sleep wait,
+// and a slice's exception handed back to the caller.
 #include "row_pool.h"
 
 #include <algorithm>

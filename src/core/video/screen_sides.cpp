@@ -39,7 +39,9 @@ void torvik::draw_screen_sides(bitmap_rgb32& dst) {
     auto art_at = [&](int row, int column) { return art->pixels[size_t(row) * size_t(aw) + size_t(column)]; };
 
     // Left and right gains from the layer buffer's edge columns against the
-    // art just outside them, mirrored.
+    // art just outside them, mirrored. The buffer holds layer 4 here:
+    // composition flushes the band queue first, which gives the buffer back
+    // holding the last layer queued (it checks that).
     gains_t gains[2] = {{1, 1, 1}, {1, 1, 1}};
     if (layer_buffer.width >= m + native_width && layer_buffer.height >= native_height) {
         for (int side = 0; side < 2; side++) {

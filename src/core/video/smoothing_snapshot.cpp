@@ -27,13 +27,6 @@ void forget(torvik::snapshot_t& s) {
     s.fingerprint = 0;
 }
 
-// Storage for the snapshot being taken: recycled between frames (and boards,
-// all on the main thread) so that taking one allocates nothing.
-torvik::snapshot_t& spare_snapshot() {
-    static torvik::snapshot_t spare;
-    return spare;
-}
-
 }  // namespace
 
 void torvik::set_smoothing(bool on) {
@@ -74,7 +67,7 @@ void torvik::take_snapshot() {
     const auto& tr = tiles.tile_ram;
     if ((list_control2 & 0x1F) == 0x1F) {
         const uint16_t* live = select_list();
-        snapshot_t& s = spare_snapshot();
+        snapshot_t& s = spare;
         s.list.assign(live, live + list_words_count);
         s.fingerprint = list_fingerprint(s.list);
         // A list equal to the current one is dropped unparsed.

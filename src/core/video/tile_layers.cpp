@@ -184,7 +184,8 @@ void decode_tilemaps(torvik::tile_state& t, const uint32_t* palette) {
     }
     // Only what changed since the last decode: characters compared 16 words
     // at a time, then every tile whose word or character differs.
-    static std::vector<uint8_t> changed_char = std::vector<uint8_t>(size_t(char_count));
+    std::vector<uint8_t>& changed_char = t.changed_chars;
+    changed_char.resize(size_t(char_count));
     bool any_char = false;
     for (int c = 0; c < char_count; c++) {
         const size_t at = size_t(c) * 16;

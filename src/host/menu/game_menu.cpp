@@ -2,6 +2,7 @@
 // the rows' callables, capture, and drawing over the picture.
 #include "game_menu.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -227,6 +228,11 @@ void game_menu::run_capture_handler(const SDL_Event& event)
     if (is_open) build_page_rml();
 }
 
+float menu_dp_ratio(int w, int h)
+{
+    return std::min(float(h) / 720.0f, float(w) / 680.0f);
+}
+
 void game_menu::render()
 {
     if (!is_open) return;
@@ -239,7 +245,7 @@ void game_menu::render()
     int w = 0, h = 0;
     SDL_GetCurrentRenderOutputSize(r, &w, &h);
     ui->context->SetDimensions({w, h});
-    ui->context->SetDensityIndependentPixelRatio(float(h) / 720.0f);
+    ui->context->SetDensityIndependentPixelRatio(menu_dp_ratio(w, h));
     ui->context->Update();
     ui->render->BeginOverlayFrame();
     ui->context->Render();

@@ -52,6 +52,11 @@ struct menu_ui {
 // A row element's id: "r" and the row's index.
 std::string menu_row_id(int index);
 
+// The document is laid out for an output at least 720dp tall and 680dp wide
+// (its 640dp panel and a margin): pixels per dp for an output of w x h pixels.
+// Height alone would push the panel past the sides of a narrow window.
+float menu_dp_ratio(int w, int h);
+
 // Every text written into the document goes through this: & < > become entities.
 std::string escape_rml(const std::string& text);
 

@@ -165,6 +165,8 @@ bool SDL_ShowSimpleMessageBox(SDL_MessageBoxFlags flags, const char* title, cons
                                                  window ? window->native : nullptr));
 }
 
+bool qn_file_dialog_available() { return !find_zenity().empty(); }
+
 void SDL_ShowOpenFileDialog(SDL_DialogFileCallback callback, void* userdata, SDL_Window* window,
                             const SDL_DialogFileFilter* filters, int nfilters,
                             const char* default_location, bool allow_many)

@@ -68,6 +68,8 @@ void destroy_all_windows()
 
 } // namespace bridge
 
+const char* SDL_GetCurrentVideoDriver() { return ::SDL_GetCurrentVideoDriver(); }
+
 SDL_DisplayID SDL_GetPrimaryDisplay()
 {
     if (::SDL_GetNumVideoDisplays() < 1) return 0;
@@ -82,6 +84,21 @@ bool SDL_GetDisplayUsableBounds(SDL_DisplayID display, SDL_Rect* rect)
     if (!bridge::ok(::SDL_GetDisplayUsableBounds(int(display) - 1, &r))) return false;
     *rect = {r.x, r.y, r.w, r.h};
     return true;
+}
+
+const SDL_DisplayMode* SDL_GetCurrentDisplayMode(SDL_DisplayID display)
+{
+    static SDL_DisplayMode current;
+    if (display == 0) {
+        SDL_SetError("Invalid display");
+        return nullptr;
+    }
+    ::SDL_DisplayMode m;
+    if (!bridge::ok(::SDL_GetCurrentDisplayMode(int(display) - 1, &m))) return nullptr;
+    // SDL2 gives whole hertz, 0 when unknown.
+    current = SDL_DisplayMode{display, SDL_PixelFormat(m.format), m.w, m.h, 1.0f, float(m.refresh_rate),
+                              m.refresh_rate, m.refresh_rate > 0 ? 1 : 0, nullptr};
+    return &current;
 }
 
 SDL_Window* SDL_CreateWindow(const char* title, int w, int h, SDL_WindowFlags flags)
@@ -116,6 +133,13 @@ SDL_WindowID SDL_GetWindowID(SDL_Window* window)
 {
     if (!bridge::valid(window, "window")) return 0;
     return ::SDL_GetWindowID(window->native);
+}
+
+SDL_DisplayID SDL_GetDisplayForWindow(SDL_Window* window)
+{
+    if (!bridge::valid(window, "window")) return 0;
+    const int index = ::SDL_GetWindowDisplayIndex(window->native);
+    return index < 0 ? 0 : SDL_DisplayID(index + 1);
 }
 
 SDL_Window* SDL_GetWindowFromID(SDL_WindowID id)

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <iterator>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -135,7 +136,7 @@ program_run::program_run(const program_launch_t& launch)
     m_pid = fork();
     if (m_pid != 0) return;
     if (chdir(launch.folder.c_str()) != 0) _exit(120);
-    if (!stream_to(2, launch.log)) _exit(121);
+    if (launch.error_fd >= 0 ? dup2(launch.error_fd, 2) < 0 : !stream_to(2, launch.log)) _exit(121);
     if (!launch.out.empty() && !stream_to(1, launch.out)) _exit(121);
     execve(argv[0], argv.data(), envp.data());
     if (write(2, no_exec.data(), no_exec.size()) < 0) _exit(123);
@@ -252,22 +253,95 @@ std::string read_file(const std::string& path)
     return read_from(path, 0);
 }
 
-int run_tool(const std::vector<std::string>& args)
+testing::AssertionResult run_tool(const std::vector<std::string>& args, std::chrono::milliseconds deadline)
 {
+    std::string command;
+    for (const std::string& a : args) command += (command.empty() ? "" : " ") + a;
+    if (args.empty()) return testing::AssertionFailure() << "run_tool: no command";
     std::vector<std::string> copy = args;
     std::vector<char*> argv;
     for (std::string& a : copy) argv.push_back(a.data());
     argv.push_back(nullptr);
+    const std::string no_exec = "couldn't start " + args[0] + "\n";
+
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0)
+        return testing::AssertionFailure() << command << ": no pipe: " << std::strerror(errno);
     const pid_t pid = fork();
-    if (pid < 0) return -1;
+    if (pid < 0) {
+        close(out[0]);
+        close(out[1]);
+        return testing::AssertionFailure() << command << ": no fork: " << std::strerror(errno);
+    }
     if (pid == 0) {
-        const int null = open("/dev/null", O_WRONLY);
-        if (null >= 0) dup2(null, 1);
+        // A group of its own: what it starts goes with it at the deadline.
+        setpgid(0, 0);
+        const int null = open("/dev/null", O_RDONLY);
+        if (null >= 0) dup2(null, 0);
+        dup2(out[1], 1);
+        dup2(out[1], 2);
         execvp(argv[0], argv.data());
+        if (write(2, no_exec.data(), no_exec.size()) < 0) _exit(126);
         _exit(127);
     }
+    setpgid(pid, pid);  // either side may get there first
+    close(out[1]);
+
+    // Its output, read as it comes so a full pipe never stalls it; the
+    // reading stops when the tool ends, even if something it started still
+    // holds the pipe.
+    std::string output;
+    bool open_pipe = true;
+    const auto take = [&](int wait_ms) {
+        if (!open_pipe) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(wait_ms));
+            return;
+        }
+        pollfd p{out[0], POLLIN, 0};
+        while (poll(&p, 1, wait_ms) > 0) {
+            char buf[4096];
+            const ssize_t n = read(out[0], buf, sizeof buf);
+            if (n <= 0) {
+                open_pipe = false;
+                return;
+            }
+            output.append(buf, size_t(n));
+            if (output.size() > 2 * log_shown) output.erase(0, output.size() - log_shown);
+            wait_ms = 0;
+        }
+    };
+    const clock_type::time_point end = clock_type::now() + deadline;
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0)
-        if (errno != EINTR) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    bool ended = false, killed = false;
+    int lost = 0;
+    for (;;) {
+        take(int(poll_step.count()));
+        const pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == pid) {
+            ended = true;
+            break;
+        }
+        if (r < 0 && errno != EINTR) {
+            lost = errno;
+            break;
+        }
+        if (clock_type::now() >= end) {
+            kill(-pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            killed = true;
+            break;
+        }
+    }
+    take(0);
+    close(out[0]);
+
+    if (ended && WIFEXITED(status) && WEXITSTATUS(status) == 0) return testing::AssertionSuccess();
+    std::string how;
+    if (killed) how = "did not end within " + seconds(deadline) + " (killed with what it started)";
+    else if (!ended) how = "was lost (waitpid: " + std::string(std::strerror(lost)) + ")";
+    else if (WIFEXITED(status)) how = "ended with exit code " + std::to_string(WEXITSTATUS(status));
+    else how = "ended on signal " + std::to_string(WTERMSIG(status));
+    if (output.size() > log_shown) output = "[...]\n" + output.substr(output.size() - log_shown);
+    return testing::AssertionFailure() << "the tool " << command << " " << how << "; its output:\n"
+                                       << (output.empty() ? std::string("(none)\n") : output);
 }

@@ -35,6 +35,7 @@ struct program_launch_t {
     std::vector<std::string> args;
     std::string folder;                // the working folder
     std::string log = "stderr.txt";    // in folder; appended to
+    int error_fd = -1;                 // when set, the error stream instead of log (whose part then stays empty)
     std::string out;                   // stdout's file in folder, appended to; empty: the test's own
     isolation_t isolation = isolation_t::none;
     std::vector<std::string> env;      // "NAME=value", set over the test's own environment
@@ -96,6 +97,10 @@ private:
 // A file's whole contents (empty when it can't be read).
 std::string read_file(const std::string& path);
 
-// Runs a command to its end, its output thrown away; its exit status (-1 when
-// it could not run or was killed).
-int run_tool(const std::vector<std::string>& args);
+// A helper tool (xdotool, say) run to its end, its standard input empty.
+// Success when it exits 0; otherwise a failure naming the command, how it
+// ended and what it printed. At the deadline it is killed together with
+// everything it started.
+inline constexpr std::chrono::milliseconds tool_deadline{30000};
+testing::AssertionResult run_tool(const std::vector<std::string>& args,
+                                  std::chrono::milliseconds deadline = tool_deadline);

@@ -30,4 +30,9 @@ void SDL_ShowOpenFileDialog(SDL_DialogFileCallback callback, void* userdata, SDL
                             const SDL_DialogFileFilter* filters, int nfilters,
                             const char* default_location, bool allow_many);
 
+// Not in SDL3, which finds out only by trying: whether SDL_ShowOpenFileDialog
+// has a picker to start here, so a caller can say there is none before it
+// promises a choice.
+bool qn_file_dialog_available();
+
 } // namespace qn_sdl3

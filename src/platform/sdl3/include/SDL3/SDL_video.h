@@ -39,9 +39,26 @@ void SDL_DestroySurface(SDL_Surface* surface);
 
 typedef Uint32 SDL_DisplayID; // 0 is no display
 
+// The video driver that came up ("x11", "wayland", "offscreen", "dummy", ...);
+// null before the video subsystem starts.
+const char* SDL_GetCurrentVideoDriver();
+
 SDL_DisplayID SDL_GetPrimaryDisplay();
 // The part of the display not taken by task bars and docks, in screen coordinates.
 bool SDL_GetDisplayUsableBounds(SDL_DisplayID display, SDL_Rect* rect);
+
+struct SDL_DisplayMode {
+    SDL_DisplayID displayID;
+    SDL_PixelFormat format;
+    int w, h;
+    float pixel_density;
+    float refresh_rate; // 0 when the system does not say
+    int refresh_rate_numerator, refresh_rate_denominator;
+    void* internal;
+};
+
+// The display's mode now, owned by the layer (valid until the next call); null on failure.
+const SDL_DisplayMode* SDL_GetCurrentDisplayMode(SDL_DisplayID display);
 
 struct SDL_Window;
 typedef Uint32 SDL_WindowID;
@@ -62,6 +79,8 @@ inline constexpr SDL_WindowFlags SDL_WINDOW_HIGH_PIXEL_DENSITY = 0x2000;
 SDL_Window* SDL_CreateWindow(const char* title, int w, int h, SDL_WindowFlags flags);
 void SDL_DestroyWindow(SDL_Window* window);
 SDL_WindowID SDL_GetWindowID(SDL_Window* window);
+// The display that holds the window's centre; 0 on failure.
+SDL_DisplayID SDL_GetDisplayForWindow(SDL_Window* window);
 SDL_Window* SDL_GetWindowFromID(SDL_WindowID id);
 SDL_WindowFlags SDL_GetWindowFlags(SDL_Window* window);
 bool SDL_GetWindowSize(SDL_Window* window, int* w, int* h);
