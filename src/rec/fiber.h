@@ -2,8 +2,8 @@
 
 // Fibers: further stacks inside one thread, entered and left by an explicit
 // switch. The switch keeps the callee-saved registers, MXCSR and the x87
-// control word per context, and tells the address sanitizer which stack is
-// in use.
+// control word per context, and tells the address or thread sanitizer which
+// stack is in use.
 
 #include <cstddef>
 #include <cstdint>

@@ -137,6 +137,11 @@ TEST_F(quit_signal, during_start_up_ends_it_with_nothing_written)
 // signal's own default action.
 TEST_F(quit_signal, a_second_one_ends_a_stuck_program_at_once)
 {
+#if QN_TSAN
+    // The thread sanitizer runs a handler only once the interrupted call
+    // returns, and a write restarted by SA_RESTART never does here.
+    GTEST_SKIP() << "a program stuck in a write never runs its signal handlers under the thread sanitizer";
+#endif
     stalled_stream_t stream;
     ASSERT_TRUE(stream.ready());
     // The first line is said before the board is built, while the program

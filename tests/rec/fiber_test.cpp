@@ -150,7 +150,21 @@ TEST(fiber_switch, each_context_keeps_its_own_floating_point_control)
     std::fesetround(saved);
 }
 
-[[gnu::noinline]] std::uint64_t recurse(int depth)
+// The thread sanitizer keeps each fiber's calls on a list of 64K entries and
+// writes past its end beyond that; the deep recursion stays off that list.
+// (Clang's plain no_sanitize attribute would still list the calls.)
+#if defined(__clang__) && defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define QN_UNTRACKED_CALLS [[clang::disable_sanitizer_instrumentation]]
+#endif
+#elif defined(__SANITIZE_THREAD__)
+#define QN_UNTRACKED_CALLS __attribute__((no_sanitize_thread))
+#endif
+#ifndef QN_UNTRACKED_CALLS
+#define QN_UNTRACKED_CALLS
+#endif
+
+[[gnu::noinline]] QN_UNTRACKED_CALLS std::uint64_t recurse(int depth)
 {
     volatile std::uint8_t frame[256];
     frame[depth & 255] = std::uint8_t(depth);

@@ -15,8 +15,14 @@
 #include <sys/types.h>
 #include <vector>
 
-// Generous: a loaded two-core machine runs a sanitised build many times slower.
+// Generous: a loaded two-core machine runs a sanitised build many times
+// slower, and one under the thread sanitizer (QN_TSAN) several times slower
+// again.
+#if QN_TSAN
+inline constexpr std::chrono::milliseconds ready_deadline{240000};
+#else
 inline constexpr std::chrono::milliseconds ready_deadline{60000};
+#endif
 
 // How much of the test's own environment the program starts from. Apart
 // from it, a run is the same on every machine: none of the caller's QN_ and
