@@ -5,6 +5,7 @@
 // in the wide state, the 4:3 state with side bars and without margins, at
 // several factors (so several band heights) and worker counts.
 #include "row_pool.h"
+#include "same_pixels.h"
 #include "smooth_scene.h"
 
 #include <gtest/gtest.h>
@@ -20,28 +21,6 @@ namespace {
 constexpr uint32_t semi_square = 0x800000u + 0x100u * 100;
 constexpr uint32_t shadow_square = 0x880000u;  // bits 19-22 set: a shadow when semi
 
-void put_square(torvik& b, uint32_t address, uint32_t flags) {
-    object_builder o({-1, -1, 0}, {1, -1, 0});
-    o.quad(poly_flags::quad | poly_flags::link(1) | poly_flags::double_sided | flags, {0, 0, -1}, {1, 1, 0},
-           {-1, 1, 0})
-        .close();
-    std::copy(o.words.begin(), o.words.end(), b.polygon_ram.begin() + (address & 0x7FFFFF));
-}
-
-// Every pixel of the picture equal to the reference, else where the first
-// difference lies and how many there are.
-::testing::AssertionResult same_pixels(const bitmap_rgb32& picture, const std::vector<uint32_t>& reference) {
-    if (picture.pixels.size() != reference.size())
-        return ::testing::AssertionFailure() << picture.pixels.size() << " pixels, not " << reference.size();
-    size_t differ = 0, first = 0;
-    for (size_t i = 0; i < reference.size(); i++)
-        if (picture.pixels[i] != reference[i] && differ++ == 0) first = i;
-    if (differ == 0) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << differ << " pixels differ, the first at row "
-                                         << first / size_t(picture.width) << " column "
-                                         << first % size_t(picture.width);
-}
-
 std::unique_ptr<torvik> make_board(int factor, bool wide_word) {
     auto b = std::make_unique<torvik>(torvik::regions{});
     scrolling_tile_scene(*b, 29);
@@ -53,8 +32,8 @@ std::unique_ptr<torvik> make_board(int factor, bool wide_word) {
     smooth_scene::prepare(*b, factor, 40);
     set_polygon_colour(*b, 60, 0x7C1F);
     b->colour_table[60] = 0x400 | 60;
-    put_square(*b, semi_square, poly_flags::semi);
-    put_square(*b, shadow_square, poly_flags::semi);
+    smooth_scene::put_square(*b, semi_square, poly_flags::semi);
+    smooth_scene::put_square(*b, shadow_square, poly_flags::semi);
 
     list_builder l;
     l.viewport(248, 192, 0, 495, 0, 383).scale(100, 100);

@@ -3,6 +3,7 @@
 // fails part-way (a band sink throws) leaves nothing behind that could reach
 // the next picture.
 #include "row_pool.h"
+#include "same_pixels.h"
 #include "smooth_scene.h"
 
 #include <gtest/gtest.h>
@@ -27,26 +28,6 @@ uint64_t fingerprint(const bitmap_rgb32& picture) {
     return h ^ uint64_t(picture.width) << 32 ^ uint64_t(picture.height);
 }
 
-::testing::AssertionResult same_pixels(const bitmap_rgb32& picture, const std::vector<uint32_t>& reference) {
-    if (picture.pixels.size() != reference.size())
-        return ::testing::AssertionFailure() << picture.pixels.size() << " pixels, not " << reference.size();
-    size_t differ = 0, first = 0;
-    for (size_t i = 0; i < reference.size(); i++)
-        if (picture.pixels[i] != reference[i] && differ++ == 0) first = i;
-    if (differ == 0) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << differ << " pixels differ, the first at row "
-                                         << first / size_t(picture.width) << " column "
-                                         << first % size_t(picture.width);
-}
-
-void put_square(torvik& b, uint32_t address, uint32_t flags) {
-    object_builder o({-1, -1, 0}, {1, -1, 0});
-    o.quad(poly_flags::quad | poly_flags::link(1) | poly_flags::double_sided | flags, {0, 0, -1}, {1, 1, 0},
-           {-1, 1, 0})
-        .close();
-    std::copy(o.words.begin(), o.words.end(), b.polygon_ram.begin() + (address & 0x7FFFFF));
-}
-
 // A board's scene: tiles with row scroll, a wide-screen shape in the game's
 // wide or 4:3 state (side bars), `objects` moving squares with
 // semi-transparent panes, a shadow and pass 1 over near-black.
@@ -66,8 +47,8 @@ std::unique_ptr<torvik> make_board(const scene_t& s) {
     smooth_scene::prepare(*b, factor, s.objects);
     set_polygon_colour(*b, 60, 0x7C1F);
     b->colour_table[60] = 0x400 | 60;
-    put_square(*b, semi_square, poly_flags::semi);
-    put_square(*b, shadow_square, poly_flags::semi);
+    smooth_scene::put_square(*b, semi_square, poly_flags::semi);
+    smooth_scene::put_square(*b, shadow_square, poly_flags::semi);
     b->set_aspect_ratio(s.aspect);
     return b;
 }

@@ -19,6 +19,16 @@ inline std::array<float, 12> translation(float x, float y, float z = depth) {
     return {1, 0, 0, 0, 1, 0, 0, 0, 1, x, y, z};
 }
 
+// A 2 x 2 unit double-sided square at address of polygon RAM, with further
+// polygon flags (semi-transparency, shadow) when given.
+inline void put_square(torvik& b, uint32_t address, uint32_t flags = 0) {
+    object_builder o({-1, -1, 0}, {1, -1, 0});
+    o.quad(poly_flags::quad | poly_flags::link(1) | poly_flags::double_sided | flags, {0, 0, -1}, {1, 1, 0},
+           {-1, 1, 0})
+        .close();
+    std::copy(o.words.begin(), o.words.end(), b.polygon_ram.begin() + (address & 0x7FFFFF));
+}
+
 // Polygon RAM for `objects` squares of 2 x 2 units (20 pixels at depth 10),
 // each in its own colour; the lists draw from buffer 0.
 inline void prepare(torvik& b, int factor, int objects) {
@@ -28,11 +38,7 @@ inline void prepare(torvik& b, int factor, int objects) {
     for (int k = 0; k < objects; k++) {
         set_polygon_colour(b, k + 1, uint16_t(0x7FFF - 0x0421 * (k % 24)));
         b.colour_table[size_t(k)] = uint16_t(0x400 | (k + 1));  // unlit
-        object_builder o({-1, -1, 0}, {1, -1, 0});
-        o.quad(poly_flags::quad | poly_flags::link(1) | poly_flags::double_sided, {0, 0, -1}, {1, 1, 0},
-               {-1, 1, 0})
-            .close();
-        std::copy(o.words.begin(), o.words.end(), b.polygon_ram.begin() + (object_address(k) & 0x7FFFFF));
+        put_square(b, object_address(k));
     }
     b.list_control = 0;
     b.list_control2 = 0x1F;
