@@ -5,6 +5,7 @@
 #include "band_queue.h"
 
 #include "invariant.h"
+#include "scope_exit.h"
 
 #include <utility>
 
@@ -27,18 +28,13 @@ int run_and_restore(torvik& b, bitmap_rgb32& dst, row_step finished, void* conte
         band_step& s = q.steps[size_t(k)];
         if ((s.kind == band_step::block || s.kind == band_step::shifted) && s.src == &s.own) last = &s;
     }
-    struct restore_t {
-        torvik& b;
-        band_step* last;
-        ~restore_t() {
-            band_queue& q = b.composition.queue;
-            q.count = 0;
-            q.rows_differ = false;
-            if (!last) return;
-            std::swap(last->own, b.layer_buffer);
-            b.composition.layer_in_buffer = last->layer;
-        }
-    } restore{b, last};
+    const scope_exit restore([&b, &q, last] {
+        q.count = 0;
+        q.rows_differ = false;
+        if (!last) return;
+        std::swap(last->own, b.layer_buffer);
+        b.composition.layer_in_buffer = last->layer;
+    });
     return sweep_bands(b, q, dst, finished, context);
 }
 

@@ -5,6 +5,7 @@
 #include "invariant.h"
 #include "raster_state.h"
 #include "row_pool.h"
+#include "scope_exit.h"
 #include "tile_drawing.h"
 #include "tile_layers.h"
 #include "torvik.h"
@@ -226,14 +227,11 @@ void torvik::screen_update(bitmap_rgb32& dst, const rectangle& clip) {
     // However the picture ends, a throwing step included (the pool passes a
     // job's exception on), none of them stays queued, nothing is left
     // deferred and the layer pass lets go of the id buffer.
-    struct picture_end_t {
-        torvik& b;
-        ~picture_end_t() {
-            abandon_band_steps(b);
-            defer_polygon_batches(b, false);
-            b.tiles.ids = nullptr;
-        }
-    } picture_end{*this};
+    const scope_exit picture_end([this] {
+        abandon_band_steps(*this);
+        defer_polygon_batches(*this, false);
+        tiles.ids = nullptr;
+    });
     if (deferred) queue_fill(*this, dst, c, backdrop);
     else
         for_rows(c.min_y, c.max_y, c.max_x - c.min_x + 1,

@@ -1,6 +1,7 @@
 // The fixed pools of points and quads, the depth sort and the flush that
 // hands a batch to the rasteriser.
 #include "polygon_pipeline.h"
+#include "scope_exit.h"
 
 #include <cstdlib>
 #include <new>
@@ -72,13 +73,10 @@ void torvik::sort_quads() {
 void torvik::flush_quads(bitmap_rgb32& dst, const rectangle& clip) {
     // The batch is gone however drawing ends: a throw (passed on by the
     // pool) carries none of its quads into the next batch.
-    struct emptied_t {
-        torvik& b;
-        ~emptied_t() {
-            b.quad_end = 0;
-            b.point_cursor = 0;
-        }
-    } emptied{*this};
+    const scope_exit emptied([this] {
+        quad_end = 0;
+        point_cursor = 0;
+    });
     sort_quads();
     draw_quads(dst, clip);
 }

@@ -6,6 +6,7 @@
 #include "band_queue.h"
 #include "polygon_pipeline.h"
 #include "row_pool.h"
+#include "scope_exit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -204,16 +205,13 @@ void torvik::draw_quads(bitmap_rgb32& dst, const rectangle& clip) {
 
     // The view's clip box, held to the caller's clip and to the bitmap, and
     // given back however drawing ends (the pool passes a job's throw on).
-    struct clip_box_t {
-        view_t& view;
-        const int saved[4];
-        ~clip_box_t() {
-            view.clip_min_x = saved[0];
-            view.clip_max_x = saved[1];
-            view.clip_min_y = saved[2];
-            view.clip_max_y = saved[3];
-        }
-    } held{view, {view.clip_min_x, view.clip_max_x, view.clip_min_y, view.clip_max_y}};
+    const scope_exit held([this, x0 = view.clip_min_x, x1 = view.clip_max_x, y0 = view.clip_min_y,
+                           y1 = view.clip_max_y] {
+        view.clip_min_x = x0;
+        view.clip_max_x = x1;
+        view.clip_min_y = y0;
+        view.clip_max_y = y1;
+    });
     view.clip_min_x = std::max({view.clip_min_x, clip.min_x, 0});
     view.clip_max_x = std::min({view.clip_max_x, clip.max_x, dst.width - 1});
     view.clip_min_y = std::max({view.clip_min_y, clip.min_y, 0});

@@ -1,6 +1,7 @@
 // A presented picture between two emulated frames: the newer snapshot drawn
 // with each matched group's matrix interpolated from the older one, or one
 // of the two unchanged when they do not correspond.
+#include "scope_exit.h"
 #include "torvik.h"
 
 #include <algorithm>
@@ -44,19 +45,14 @@ void torvik::render_smoothed(double r) {
     // However the picture ends (composition may throw), the board goes back
     // to drawing the live list, and the list state the host reads is what
     // it was before this picture.
-    struct restore_t {
-        torvik& b;
-        const bool busy;
-        const int drawn;
-        ~restore_t() {
-            b.smoothing_list = nullptr;
-            b.list_busy = busy;
-            b.quads_drawn = drawn;
-            b.smoothing_draw = false;
-            b.show_previous = false;
-            b.blend = 1.0f;
-        }
-    } restore{*this, list_busy, quads_drawn};
+    const scope_exit restore([this, busy = list_busy, drawn = quads_drawn] {
+        smoothing_list = nullptr;
+        list_busy = busy;
+        quads_drawn = drawn;
+        smoothing_draw = false;
+        show_previous = false;
+        blend = 1.0f;
+    });
     smoothing_list = (show_previous ? previous : current).list.data();
     smoothed_matrix = [this](int g) { return smoothed_group(g); };
     redraw();
