@@ -22,7 +22,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQN_TSAN=ON -
       -DCMAKE_C_COMPILER="$qn_clang" -DCMAKE_CXX_COMPILER="$qn_clangxx" \
       -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" \
       -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only"
-targets=(quorren synth_romset)
+targets=(quorren synth_romset x_server_run)
 for d in "${test_dirs[@]}"; do targets+=("tests/$d/all"); done
 cmake --build "$build" -j "$jobs" --target "${targets[@]}"
 
@@ -50,25 +50,13 @@ names=$(for d in "${test_dirs[@]}"; do
         done | paste -sd '|')
 ctest --test-dir "$build" --output-on-failure -j "$jobs" -R "^($names)\$" "$@" || failed=1
 
-# The program in a window of an X server of its own, which picks a free
-# display number and says it on the descriptor given.
+# The program runs on an X server of its own per run (x_server_run, as the
+# window tests do), which picks a free display number itself.
 runs=$root/$build/tsan_runs
 rm -rf "$runs"
 mkdir -p "$runs"
-Xvfb -displayfd 3 -screen 0 1280x800x24 -noreset 3>"$runs/display" 2>"$runs/xvfb.txt" &
-xvfb=$!
-trap 'kill "$xvfb" 2>/dev/null || true' EXIT
-for ((tries = 0; tries < 300; tries++)); do
-  [ -s "$runs/display" ] && break
-  kill -0 "$xvfb" 2>/dev/null || break
-  sleep 0.1
-done
-if ! [ -s "$runs/display" ]; then
-  echo "tsan: Xvfb did not start:" >&2
-  cat "$runs/xvfb.txt" >&2
-  exit 1
-fi
-display=:$(head -n 1 "$runs/display")
+x_server_run=$root/$build/tests/support/x_display/x_server_run
+xvfb=$(command -v Xvfb) || { echo "tsan: Xvfb is missing (tools/setup.sh installs it)" >&2; exit 1; }
 
 # A set per supersampling setting; the scale comes from the command line.
 for aa in 1 2; do
@@ -86,8 +74,9 @@ run() {
   [ -n "$keys" ] && passes=$((30 + 6 * $(tr ',' '\n' <<<"$keys" | wc -l) + 6))
   mkdir -p "$dir/build"
   local start=$SECONDS status=0
-  (cd "$dir" && DISPLAY=$display SDL_AUDIODRIVER=dummy QN_QUIT_AFTER=$passes QN_MENU_KEYS=$keys \
-     timeout -k 10 900 "$root/$build/quorren" --arcade "$@" "$runs/set_aa$aa" >stdout.txt 2>stderr.txt) ||
+  (cd "$dir" && SDL_AUDIODRIVER=dummy QN_QUIT_AFTER=$passes QN_MENU_KEYS=$keys \
+     timeout -k 10 900 "$x_server_run" "$xvfb" "$root/$build/quorren" --arcade "$@" "$runs/set_aa$aa" \
+     >stdout.txt 2>stderr.txt) ||
     status=$?
   if [ "$status" -ne 0 ] || ! [ -s "$dir/build/host_last.png" ]; then
     echo "tsan: program run $name ($*, antialiasing $aa) failed with exit status $status:"
