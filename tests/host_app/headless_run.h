@@ -19,10 +19,7 @@ class headless_run : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder = std::filesystem::temp_directory_path().string() + "/qn_" + test->test_suite_name() + "_" +
-                 std::to_string(getpid()) + "_" + test->name();
-        std::filesystem::remove_all(folder);
+        folder = fresh_test_folder(::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name());
         std::filesystem::create_directories(folder + "/build");
     }
     void TearDown() override

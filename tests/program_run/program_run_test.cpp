@@ -26,10 +26,7 @@ class program_run_test : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        folder = fs::temp_directory_path().string() + "/qn_program_run_" + std::to_string(getpid()) + "_" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::remove_all(folder);
-        fs::create_directories(folder);
+        folder = fresh_test_folder("program_run");
     }
     void TearDown() override { fs::remove_all(folder); }
 

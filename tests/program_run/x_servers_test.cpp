@@ -34,10 +34,7 @@ protected:
     void SetUp() override
     {
         if (!fs::exists(XVFB_PATH)) GTEST_SKIP() << "no Xvfb at " << XVFB_PATH;
-        folder = fs::temp_directory_path().string() + "/qn_x_servers_" + std::to_string(getpid()) + "_" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::remove_all(folder);
-        fs::create_directories(folder);
+        folder = fresh_test_folder("x_servers");
     }
     void TearDown() override { fs::remove_all(folder); }
 

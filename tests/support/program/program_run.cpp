@@ -253,6 +253,16 @@ std::string read_file(const std::string& path)
     return read_from(path, 0);
 }
 
+std::string fresh_test_folder(const std::string& prefix)
+{
+    const std::string folder = std::filesystem::temp_directory_path().string() + "/qn_" + prefix + "_" +
+                               std::to_string(getpid()) + "_" +
+                               ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
 testing::AssertionResult run_tool(const std::vector<std::string>& args, std::chrono::milliseconds deadline)
 {
     std::string command;

@@ -97,6 +97,10 @@ private:
 // A file's whole contents (empty when it can't be read).
 std::string read_file(const std::string& path);
 
+// An empty folder of the running test's own: <tmp>/qn_<prefix>_<pid>_<test>,
+// emptied when it was there (a failed run leaves its folder for a look).
+std::string fresh_test_folder(const std::string& prefix);
+
 // A helper tool (xdotool, say) run to its end, its standard input empty.
 // Success when it exits 0; otherwise a failure naming the command, how it
 // ended and what it printed. At the deadline it is killed together with
