@@ -40,9 +40,11 @@ export TSAN_OPTIONS="halt_on_error=1 exitcode=66 suppress_equal_stacks=0 suppres
 second_deadlock_stack=1 handle_segv=0 log_path=$logs/tsan \
 external_symbolizer_path=$ASAN_SYMBOLIZER_PATH"
 # The software OpenGL of the virtual display runs its own threads, which
-# synchronise in ways the sanitizer cannot see (it reports their mutexes);
-# without them it draws on the calling thread.
+# synchronise in ways the sanitizer cannot see (it reports their mutexes and
+# barriers): its drawing threads and its shader cache's disk threads. Without
+# them it draws on the calling thread and keeps no cache.
 export LP_NUM_THREADS=0
+export MESA_SHADER_CACHE_DISABLE=true
 
 failed=0
 names=$(for d in "${test_dirs[@]}"; do
