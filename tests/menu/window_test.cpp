@@ -78,8 +78,9 @@ TEST_F(menu_window, menu_keys_show_the_menu_over_the_picture)
     for (int y = 0; y < plain.height && first_highlight_row < 0; y++)
         if (highlight(with_menu.at(plain.width / 2, y))) first_highlight_row = y;
     EXPECT_GT(first_highlight_row, plain.height / 4);
-    // Kept where a person can look at it.
-    fs::copy_file(folder + "/build/host_window.png", fs::temp_directory_path() / "qn_menu_window_dump.png",
+    // Kept where a person can look at it: in this build's folder, beside the
+    // program, so that builds of other clones never write over it.
+    fs::copy_file(folder + "/build/host_window.png", fs::path(QUORREN_PATH).parent_path() / "menu_window_dump.png",
                   fs::copy_options::overwrite_existing);
 }
 
