@@ -82,7 +82,6 @@ struct dialog_job {
 // can reach its picker. Only the dialog's own thread signals the picker, and
 // only before it has reaped it, so a signal never reaches a reused pid.
 struct open_picker {
-    pid_t pid = 0;         // 0 until started
     bool closing = false;  // the program asked for it to close
 };
 
@@ -168,8 +167,8 @@ int run_picker(const dialog_job& job, std::string* output)
     int fork_error = 0;
     bool forked = false;
     {
-        // Started and noted under the lock: a close asked for at any moment
-        // either stops the start or finds the pid.
+        // Started under the lock: a close asked for before this stops the
+        // start, one asked for after it is seen by the wait below.
         picker_list& list = pickers();
         std::lock_guard<std::mutex> hold(list.lock);
         if (!list.open[job.id].closing) {
@@ -178,7 +177,6 @@ int run_picker(const dialog_job& job, std::string* output)
             if (child == 0)
                 become_picker(parent, job.program.c_str(), argv.data(), out_fds[1], report_fds[1]);
             fork_error = errno;
-            if (child > 0) list.open[job.id].pid = child;
         }
     }
     close(out_fds[1]);
