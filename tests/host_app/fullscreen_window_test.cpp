@@ -65,12 +65,13 @@ protected:
         return r;
     }
 
-    // Waits for the window to move off place p; where it is now.
-    testing::AssertionResult moved_from(program_run& run, const place_t& p, place_t& now)
+    // Waits for the window to have the size w x h, wherever it is; where it is then.
+    testing::AssertionResult sized(program_run& run, int w, int h, place_t& now)
     {
+        const std::string size = std::to_string(w) + "x" + std::to_string(h);
         testing::AssertionResult r =
-            run.wait_for("its window moved from " + text(p), [&] { return place(run, now) && !(now == p); });
-        if (!r) r << "\n" << display->describe();
+            run.wait_for("its window " + size, [&] { return place(run, now) && now.w == w && now.h == h; });
+        if (!r) r << "\nlast seen at " << text(now) << "\n" << display->describe();
         return r;
     }
 };
@@ -127,9 +128,12 @@ TEST_F(fullscreen_window, started_fullscreen_covers_the_screen)
     ASSERT_TRUE(placed_at(run, screen));
     ASSERT_TRUE(run_tool({"xdotool", "key", "F11"}));
     place_t now{};
-    ASSERT_TRUE(moved_from(run, screen, now));
-    EXPECT_EQ(now.w, window_w) << text(now);
-    EXPECT_EQ(now.h, window_h) << text(now);
+    ASSERT_TRUE(sized(run, window_w, window_h, now));
+    // On the screen whole.
+    EXPECT_GE(now.x, 0) << text(now);
+    EXPECT_GE(now.y, 0) << text(now);
+    EXPECT_LE(now.x + now.w, screen_w) << text(now);
+    EXPECT_LE(now.y + now.h, screen_h) << text(now);
     run.signal(SIGTERM);
     ASSERT_TRUE(run.exits_with(0));
 }
