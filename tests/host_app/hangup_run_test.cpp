@@ -41,14 +41,6 @@ protected:
     }
 };
 
-// A word the shell takes as it is.
-std::string quoted(const std::string& word)
-{
-    std::string out = "'";
-    for (char c : word) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
 // The number of write calls the process has made.
 long write_calls(pid_t pid)
 {
@@ -66,8 +58,9 @@ TEST_F(hang_up, closing_the_terminal_it_was_started_from_saves_and_exits_0)
 {
     adopt_orphans adopt;  // the program outlives its shell
     terminal_run term(folder, {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "QN_PERF=1"});
+    if (!term.started()) GTEST_SKIP() << "no pseudo-terminal can be had here";
     ASSERT_TRUE(term.ready());
-    std::string line = quoted(QUORREN_PATH);
+    std::string line = shell_word(QUORREN_PATH);
     for (const std::string& a : set_args) line += " " + a;
     term.type(line + "\n");
     // Its timing lines show on the terminal once the frame loop runs.
@@ -77,6 +70,7 @@ TEST_F(hang_up, closing_the_terminal_it_was_started_from_saves_and_exits_0)
     ASSERT_NE(program, term.shell());
     ASSERT_EQ(fs::canonical("/proc/" + std::to_string(program) + "/exe"), fs::canonical(QUORREN_PATH));
 
+    remove_saves();  // none yet; any found later were written on the way out
     term.hang_up();
     int shell_status = 0;
     ASSERT_TRUE(term.shell_ended(&shell_status));
@@ -87,7 +81,7 @@ TEST_F(hang_up, closing_the_terminal_it_was_started_from_saves_and_exits_0)
 
 // Signals that come together are one request to end, whatever their kinds:
 // a log-out sends terminate and then hang-up, a closing terminal two
-// hang-ups, and two keys pressed at once two interrupts.
+// hang-ups, and Ctrl+C pressed twice in a moment two interrupts.
 TEST_F(hang_up, signals_sent_together_end_the_run_in_order)
 {
     const struct {
@@ -100,9 +94,9 @@ TEST_F(hang_up, signals_sent_together_end_the_run_in_order)
         {"interrupt twice", SIGINT, SIGINT},
     };
     for (const auto& c : cases) {
-        remove_saves();
         program_run& run = start({"QN_PERF=1"}, set_args);
         ASSERT_TRUE(run.wait_for_text("pictures/s")) << c.what;
+        remove_saves();
         run.signal(c.first);
         run.signal(c.second);
         ASSERT_TRUE(run.exits_with(0)) << c.what;
@@ -133,8 +127,9 @@ TEST_F(hang_up, a_closed_error_stream_leaves_the_run_and_its_saves)
     // Without QN_PERF the frame loop writes nothing: the next write call is
     // its next timing line, into the pipe that has no reader now.
     const long before = write_calls(run.pid());
-    ASSERT_GE(before, 0);
+    if (before < 0) GTEST_SKIP() << "the program's count of write calls can't be read here (/proc/PID/io)";
     ASSERT_TRUE(run.wait_for("another message written", [&] { return write_calls(run.pid()) > before; }));
+    remove_saves();
     run.signal(SIGTERM);
     ASSERT_TRUE(run.exits_with(0)) << said;
     expect_saves("closed error stream");

@@ -101,8 +101,9 @@ unsigned long long signal_mask(pid_t pid, const char* field)
 TEST_F(picker_run, ctrl_c_closes_the_picker_and_ends_as_a_cancel)
 {
     terminal_run term(folder, env());
+    if (!term.started()) GTEST_SKIP() << "no pseudo-terminal can be had here";
     ASSERT_TRUE(term.ready());
-    term.type("'" + folder + "/quorren' --interp; echo \"exit status: $?\"\n");
+    term.type(shell_word(folder + "/quorren") + " --interp; echo \"exit status: $?\"\n");
     ASSERT_TRUE(picker_opens([&] { return true; })) << term.shown();
     // It starts as any program does: nothing blocked, nothing ignored.
     EXPECT_EQ(signal_mask(picker, "SigBlk"), 0u);

@@ -82,7 +82,7 @@ terminal_run::~terminal_run()
 
 testing::AssertionResult terminal_run::ready()
 {
-    if (m_shell < 0 || m_master < 0) return testing::AssertionFailure() << "no pseudo-terminal: " << std::strerror(errno);
+    if (!started()) return testing::AssertionFailure() << "no shell in a pseudo-terminal";
     return wait_for_text(prompt);
 }
 
@@ -165,6 +165,13 @@ testing::AssertionResult terminal_run::shell_ended(int* status, std::chrono::mil
         else std::this_thread::sleep_for(poll_step);
     }
     return testing::AssertionSuccess();
+}
+
+std::string shell_word(const std::string& word)
+{
+    std::string out = "'";
+    for (char c : word) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
 }
 
 adopt_orphans::adopt_orphans() { prctl(PR_SET_CHILD_SUBREAPER, 1); }

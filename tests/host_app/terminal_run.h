@@ -23,6 +23,8 @@ public:
     terminal_run(const terminal_run&) = delete;
     terminal_run& operator=(const terminal_run&) = delete;
 
+    // A pseudo-terminal could be had here, and the shell started in it.
+    bool started() const { return m_shell > 0 && m_master >= 0; }
     // The shell showed its first prompt.
     testing::AssertionResult ready();
     pid_t shell() const { return m_shell; }
@@ -50,6 +52,9 @@ private:
     bool m_shell_reaped = false;
     std::string m_shown;
 };
+
+// word as the shell takes it, whatever it holds.
+std::string shell_word(const std::string& word);
 
 // The test process adopts what is orphaned below it while this lives (a
 // program whose shell ended is then its child, and its exit status can be
