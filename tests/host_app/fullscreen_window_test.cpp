@@ -141,7 +141,10 @@ TEST_F(fullscreen_window, started_fullscreen_covers_the_screen)
 // What the program draws, read back from the window at the end of an
 // automated run: as large as the window then is, the picture whole (lit from
 // the first row to the last) and centred between the letterbox's bars.
-// F11 comes on pass 30.
+// F11 comes on pass 30. The picture held after the start lets go after at
+// most 45 frames; a hidden window paces passes at 120 a second and frames
+// run by the clock at about 57.5 a second (one a pass at least on a slow
+// machine), so the picture shows by pass 94 on any machine.
 TEST_F(fullscreen_window, the_picture_is_drawn_whole_for_the_window_it_has)
 {
     const struct {
@@ -157,7 +160,8 @@ TEST_F(fullscreen_window, the_picture_is_drawn_whole_for_the_window_it_has)
     for (const auto& c : cases) {
         fs::remove(folder + "/build/host_window.png");
         std::vector<std::string> env = c.env;
-        env.push_back("QN_QUIT_AFTER=200");
+        env.push_back("QN_QUIT_AFTER=130");
+        env.push_back("QN_HIDDEN=1");
         program_run& run = start_with(env, c.mode);
         ASSERT_TRUE(run.exits_with(0)) << c.what;
         picture_t p;
