@@ -5,7 +5,9 @@
 #include "png_read.h"
 #include "x_window_run.h"
 
+#include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
