@@ -60,6 +60,8 @@ import_dialogue sdl_import_dialogue()
                 SDL_Event e;
                 while (SDL_PollEvent(&e)) {
                 }
+                // A quit signal closes the picker: the dialogue ends as a cancel.
+                if (quit_signal_caught()) qn_close_file_dialogs();
             });
     };
     return ui;
@@ -160,6 +162,7 @@ int SDL_main(int argc, char* argv[])
         if (table.placeholders) table.problem += "\n\n" + placeholder_help(base, current_folder());
         const import_outcome got = import_rom_set(host.data_dir, regions, table, sdl_import_dialogue());
         if (got != import_outcome::loaded) {
+            if (quit_during_startup()) return 0;
             SDL_Quit();
             // Only the user's own cancel is a normal end; the last box said why otherwise.
             return got == import_outcome::cancelled ? 0 : 1;

@@ -1,14 +1,31 @@
 #pragma once
-// Hang-up, interrupt and terminate (closing the terminal, Ctrl+C, a kill)
-// end the run as the window's close button does, so the saves and changed
-// settings are written on the way out. Once the program is on its way out
-// (one of them came already, or the frame loop has ended), another ends it
-// at once by the signal's default action: a stuck shutdown can always be
-// ended with a second Ctrl+C.
+// Hang-up, interrupt and terminate (closing the terminal, Ctrl+C, a kill, a
+// log-out) end the run as the window's close button does, so the saves and
+// changed settings are written on the way out.
+//
+// A hang-up only ever asks for that end: closing a terminal sends two (the
+// shell passes one on, the kernel sends another as the shell goes), and a
+// log-out sends one right after its terminate. An interrupt or terminate
+// that comes once the program is on its way out ends it at once by the
+// signal's default action, so a stuck shutdown can always be ended with a
+// second Ctrl+C; but not one that comes within `quit_signals_together` of
+// the moment the end began (the first quit signal, or the frame loop's end),
+// as a session that ends sends its signals together and a user who presses
+// Ctrl+C again because the end is stuck does so later.
+//
+// A write to a pipe or socket whose reader has gone (a pager quit, `| head`)
+// fails with an error instead of ending the program: SIGPIPE is ignored.
 
-// Installs the handlers; call before SDL starts, so SDL keeps to them.
-void catch_quit_signals();
+#include <chrono>
+
+inline constexpr std::chrono::milliseconds quit_signals_together{1000};
+
+// Installs the handlers; call before SDL starts, so SDL keeps to them, and
+// before any thread, so every thread ignores SIGPIPE. together is the time
+// within which signals count as one request.
+void catch_quit_signals(std::chrono::nanoseconds together = quit_signals_together);
 // One of those signals arrived since catch_quit_signals.
 bool quit_signal_caught();
-// The run is ending: from now on the first quit signal ends it at once.
+// The run is ending: from now on (and `together` after now) an interrupt or
+// terminate ends it at once.
 void note_quitting();

@@ -26,6 +26,7 @@ namespace {
 std::vector<std::string> calls;  // "fsync PATH", "rename FROM TO", "unlink PATH"
 bool watching = false;
 std::string refuse_unlink_of;  // removing this path fails with EBUSY
+std::string refuse_fsync_of;   // flushing a file of this path fails with EIO
 
 std::string fd_path(int fd)
 {
@@ -45,6 +46,7 @@ struct watch_t {
     {
         watching = false;
         refuse_unlink_of.clear();
+        refuse_fsync_of.clear();
     }
 };
 
@@ -58,7 +60,13 @@ std::string real(const std::string& path)
 
 extern "C" int __wrap_fsync(int fd)
 {
-    if (watching) calls.push_back("fsync " + fd_path(fd));
+    if (!watching) return __real_fsync(fd);
+    const std::string path = fd_path(fd);
+    calls.push_back("fsync " + path);
+    if (path == refuse_fsync_of) {
+        errno = EIO;
+        return -1;
+    }
     return __real_fsync(fd);
 }
 
@@ -147,6 +155,43 @@ TEST(saves_order, a_kept_file_stays_kept_when_its_name_cannot_be_removed)
     save_file_atomically(path, next.data(), next.size());
     EXPECT_EQ(read_bytes(path), next);
     EXPECT_EQ(read_bytes(path + ".bad"), rejected);
+}
+
+// A flush of the new data that fails (a full or failing disk) is a failed
+// save: one line says so, the temporary file goes, and the previous file is
+// never replaced.
+TEST(saves_order, a_failed_flush_is_a_failed_save)
+{
+    scratch_dir dir;
+    const std::string folder = real(dir.path());
+    const std::vector<std::uint8_t> image = pattern_bytes(0x4000, 5);
+    const struct {
+        const char* what;
+        std::string target;
+        std::function<void()> save;
+    } cases[] = {
+        {"save image", folder + "/nvram.sav",
+         [&] { save_file_atomically(folder + "/nvram.sav", image.data(), image.size()); }},
+        {"settings", folder + "/settings.ini", [&] { save_settings(default_settings(4, false), folder + "/settings.ini"); }},
+    };
+    for (const auto& c : cases) {
+        const std::vector<std::uint8_t> previous = pattern_bytes(300, 8);
+        write_bytes(c.target, previous);
+        std::string said;
+        {
+            watch_t watch;
+            refuse_fsync_of = c.target + ".tmp";
+            ::testing::internal::CaptureStderr();
+            c.save();
+            const std::vector<std::string> made = calls;  // before the capture removes its own file
+            said = ::testing::internal::GetCapturedStderr();
+            const std::vector<std::string> want = {"fsync " + c.target + ".tmp", "unlink " + c.target + ".tmp"};
+            EXPECT_EQ(made, want) << c.what;
+        }
+        EXPECT_EQ(said, "couldn't save " + c.target + ": Input/output error (the previous copy is kept)\n") << c.what;
+        EXPECT_EQ(read_bytes(c.target), previous) << c.what;
+        EXPECT_FALSE(exists(c.target + ".tmp")) << c.what;
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // the test reads, which is where start-up stands when the signal comes (and
 // what a stuck shutdown looks like).
 #include "headless_run.h"
+#include "quit_signals.h"
 #include "synth_program.h"
 
 #include <cerrno>
@@ -155,6 +156,10 @@ TEST_F(quit_signal, a_second_one_ends_a_stuck_program_at_once)
     ASSERT_TRUE(run.wait_for("the first signal taken", [&] {
         return nothing_pending(run.pid()) && waits_writing_its_error_stream(run.pid());
     }));
+    // A second one in the same moment would count as the same request.
+    const auto taken = std::chrono::steady_clock::now();
+    ASSERT_TRUE(run.wait_for("the first signal's moment past",
+                             [&] { return std::chrono::steady_clock::now() > taken + quit_signals_together; }));
     run.signal(SIGINT);
     ASSERT_TRUE(run.exits_with(128 + SIGINT));
     expect_nothing_written();

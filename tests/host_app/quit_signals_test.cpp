@@ -1,42 +1,115 @@
 // The quit signals' handler on its own, in a child process each: the first
-// signal only asks the program to end; another, or any once the run is
-// ending, ends the process by the signal's default action.
+// signal only asks the program to end; a hang-up never does more; an
+// interrupt or terminate ends the process by its default action once the end
+// began longer ago than the time within which signals count as one request.
+// Each child runs with that time 0 (every later signal is late) or an hour
+// (every later one comes together with the first).
 #include "quit_signals.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <unistd.h>
 
 namespace {
 
-TEST(quit_signals, the_first_asks_and_a_second_ends_the_process)
+using namespace std::chrono_literals;
+
+constexpr int survived = 7;
+
+TEST(quit_signals, a_hang_up_only_ever_asks)
 {
-    for (const int sig : {SIGHUP, SIGINT, SIGTERM}) {
+    for (const int first : {SIGHUP, SIGINT, SIGTERM}) {
         EXPECT_EXIT(
             {
-                catch_quit_signals();
+                catch_quit_signals(0ns);
                 if (quit_signal_caught()) std::_Exit(3);
-                std::raise(sig);
+                std::raise(first);
                 if (!quit_signal_caught()) std::_Exit(4);
-                std::raise(SIGTERM);
-                std::_Exit(5);
+                std::raise(SIGHUP);
+                note_quitting();
+                std::raise(SIGHUP);
+                std::_Exit(survived);
             },
-            testing::KilledBySignal(SIGTERM), "")
-            << sig;
+            testing::ExitedWithCode(survived), "")
+            << first;
     }
 }
 
-TEST(quit_signals, once_the_run_is_ending_the_first_ends_the_process)
+TEST(quit_signals, a_later_interrupt_or_terminate_ends_the_process)
+{
+    for (const int first : {SIGHUP, SIGINT, SIGTERM})
+        for (const int second : {SIGINT, SIGTERM}) {
+            EXPECT_EXIT(
+                {
+                    catch_quit_signals(0ns);
+                    std::raise(first);
+                    if (!quit_signal_caught()) std::_Exit(4);
+                    std::raise(second);
+                    std::_Exit(survived);
+                },
+                testing::KilledBySignal(second), "")
+                << first << " then " << second;
+        }
+}
+
+TEST(quit_signals, signals_that_come_together_are_one_request)
+{
+    for (const int first : {SIGHUP, SIGINT, SIGTERM})
+        for (const int second : {SIGINT, SIGTERM}) {
+            EXPECT_EXIT(
+                {
+                    catch_quit_signals(1h);
+                    std::raise(first);
+                    std::raise(second);
+                    std::raise(second);
+                    if (!quit_signal_caught()) std::_Exit(4);
+                    std::_Exit(survived);
+                },
+                testing::ExitedWithCode(survived), "")
+                << first << " then " << second;
+        }
+}
+
+// The frame loop's end begins the end as a first signal does.
+TEST(quit_signals, once_the_run_is_ending_an_interrupt_ends_the_process)
+{
+    EXPECT_EXIT(
+        {
+            catch_quit_signals(0ns);
+            note_quitting();
+            std::raise(SIGINT);
+            std::_Exit(survived);
+        },
+        testing::KilledBySignal(SIGINT), "");
+    EXPECT_EXIT(
+        {
+            catch_quit_signals(1h);
+            note_quitting();
+            std::raise(SIGTERM);
+            if (!quit_signal_caught()) std::_Exit(4);
+            std::_Exit(survived);
+        },
+        testing::ExitedWithCode(survived), "");
+}
+
+// A write to a pipe with no reader fails with EPIPE and nothing more.
+TEST(quit_signals, a_pipe_without_a_reader_fails_the_write)
 {
     EXPECT_EXIT(
         {
             catch_quit_signals();
-            note_quitting();
-            std::raise(SIGINT);
-            std::_Exit(5);
+            int fds[2];
+            if (pipe(fds) != 0) std::_Exit(3);
+            close(fds[0]);
+            if (write(fds[1], "x", 1) != -1 || errno != EPIPE) std::_Exit(4);
+            if (quit_signal_caught()) std::_Exit(5);
+            std::_Exit(survived);
         },
-        testing::KilledBySignal(SIGINT), "");
+        testing::ExitedWithCode(survived), "");
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <condition_variable>
+#include <csignal>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -56,6 +58,16 @@ const char* const fake_zenity = R"(#!/bin/sh
 for a in "$@"; do printf '%s\n' "$a"; done > "$QN_FAKE_ZENITY_LOG"
 case "$QN_FAKE_ZENITY_MODE" in
   cancel) exit 1 ;;
+  signals)
+    while read -r line; do
+      case "$line" in SigBlk:*|SigIgn:*) printf '%s\n' "$line" ;; esac
+    done < /proc/$$/status >> "$QN_FAKE_ZENITY_LOG"
+    exit 1 ;;
+  wait) printf '%s\n' $$ > "$QN_FAKE_ZENITY_LOG.pid"; exec /bin/sleep 300 ;;
+  stubborn)
+    trap '' TERM
+    printf '%s\n' $$ > "$QN_FAKE_ZENITY_LOG.pid"
+    while :; do /bin/sleep 1; done ;;
   broken) exit 5 ;;
   many) printf '%s\n%s\n' "/one/a b.zip" "/two/c'd.zip"; exit 0 ;;
 esac
@@ -80,6 +92,7 @@ protected:
     void TearDown() override
     {
         setenv("PATH", saved_path.c_str(), 1);
+        std::remove((log + ".pid").c_str());
         std::remove((folder + "/zenity").c_str());
         std::remove(log.c_str());
         rmdir(folder.c_str());
@@ -172,6 +185,67 @@ TEST_F(sdl_dialog, several_files_and_filters)
     EXPECT_EQ(args, (std::vector<std::string>{"--file-selection", "--multiple", "--separator=", "",
                                               "--file-filter=Archives | *.zip *.7z",
                                               "--file-filter=Everything | *"}));
+}
+
+// The picker starts as any program does, whatever the program's thread has
+// blocked and the program ignores: nothing blocked, nothing ignored.
+TEST_F(sdl_dialog, the_picker_starts_with_no_signal_blocked_or_ignored)
+{
+    install_fake_zenity();
+    setenv("QN_FAKE_ZENITY_MODE", "signals", 1);
+    struct sigaction ignore {}, before {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &before);
+    dialog_result result;
+    std::thread caller([&] {
+        sigset_t quit;
+        sigemptyset(&quit);
+        for (int sig : {SIGHUP, SIGINT, SIGTERM}) sigaddset(&quit, sig);
+        pthread_sigmask(SIG_BLOCK, &quit, nullptr);
+        SDL_ShowOpenFileDialog(dialog_result::callback, &result, nullptr, zip_filter, 1, nullptr, false);
+    });
+    caller.join();
+    const bool reported = result.wait();
+    sigaction(SIGPIPE, &before, nullptr);
+    ASSERT_TRUE(reported);
+    std::vector<std::string> lines;
+    for (const std::string& line : recorded_args())
+        if (line.rfind("Sig", 0) == 0) lines.push_back(line);
+    EXPECT_EQ(lines, (std::vector<std::string>{"SigBlk:\t0000000000000000", "SigIgn:\t0000000000000000"}));
+}
+
+// Closing the dialogs ends the picker (one that ignores the polite signal
+// too, a moment later) and reports a cancel.
+TEST_F(sdl_dialog, closing_ends_the_picker_and_reports_a_cancel)
+{
+    install_fake_zenity();
+    for (const char* mode : {"wait", "stubborn"}) {
+        std::remove((log + ".pid").c_str());
+        setenv("QN_FAKE_ZENITY_MODE", mode, 1);
+        dialog_result result;
+        SDL_ShowOpenFileDialog(dialog_result::callback, &result, nullptr, zip_filter, 1, nullptr, false);
+        pid_t picker = 0;
+        for (int i = 0; i < 3000 && picker <= 0; i++) {
+            std::ifstream(log + ".pid") >> picker;
+            if (picker <= 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ASSERT_GT(picker, 0) << mode << ": the picker never started";
+        EXPECT_EQ(kill(picker, 0), 0) << mode;
+        qn_close_file_dialogs();
+        ASSERT_TRUE(result.wait()) << mode;
+        EXPECT_FALSE(result.failed) << mode << ": " << result.error;
+        EXPECT_TRUE(result.files.empty()) << mode;
+        // Reaped before the callback: gone entirely.
+        EXPECT_NE(kill(picker, 0), 0) << mode;
+    }
+    // Closed before its picker could start: a cancel all the same.
+    setenv("QN_FAKE_ZENITY_MODE", "wait", 1);
+    dialog_result early;
+    SDL_ShowOpenFileDialog(dialog_result::callback, &early, nullptr, zip_filter, 1, nullptr, false);
+    qn_close_file_dialogs();
+    ASSERT_TRUE(early.wait());
+    EXPECT_FALSE(early.failed) << early.error;
+    EXPECT_TRUE(early.files.empty());
 }
 
 } // namespace

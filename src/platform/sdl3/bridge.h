@@ -56,6 +56,12 @@ struct SDL_Window {
     bool fullscreen = false;   // as last reported by an event
     int pixel_w = 0, pixel_h = 0;
     SDL_Renderer* renderer = nullptr;
+    // Fullscreen carried out by the layer itself (an X server without a
+    // window manager): on which X window (SDL2 makes a new one for some
+    // renderers), and where the window was before.
+    bool placed_over_screen = false;
+    unsigned long placed_x_window = 0;
+    SDL_Rect before_fullscreen{};
 };
 
 struct texture_impl : SDL_Texture {
@@ -91,6 +97,11 @@ inline bool valid(const void* handle, const char* what)
 bool push_event(const SDL_Event& event);
 // Compares the window with what its events last said and queues the difference.
 void note_window_state(SDL_Window* window);
+// On an X server without a window manager nothing carries out a fullscreen
+// request: the window is placed over its display here (again when SDL2 has
+// made it anew), and put back where it was when it leaves fullscreen.
+// Elsewhere it does nothing.
+void place_for_fullscreen(SDL_Window* window, bool fullscreen);
 // Drops events pushed but not yet taken.
 void forget_pushed_events();
 

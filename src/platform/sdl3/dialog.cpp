@@ -1,19 +1,26 @@
 // Message boxes, and the open-file dialog through zenity.
 //
 // zenity is started directly with an argument vector, never through a shell, so
-// nothing in a filter, a location or a chosen path is interpreted.
+// nothing in a filter, a location or a chosen path is interpreted. It is forked
+// by hand rather than spawned: it must ask to end with the program before it
+// runs, which posix_spawn has no step for.
 #include "bridge.h"
 
 #include <fcntl.h>
-#include <spawn.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 extern char** environ;
@@ -68,48 +75,172 @@ struct dialog_job {
     std::string program;
     std::vector<std::string> args;
     bool allow_many;
+    int id = 0;
 };
 
-// Runs zenity, returns its exit status (-1 when it could not run) and its output.
+// Every dialog asked for and not yet reported, so that qn_close_file_dialogs
+// can reach its picker. Only the dialog's own thread signals the picker, and
+// only before it has reaped it, so a signal never reaches a reused pid.
+struct open_picker {
+    bool closing = false;  // the program asked for it to close
+};
+
+struct picker_list {
+    std::mutex lock;
+    std::map<int, open_picker> open;
+    int next_id = 1;
+};
+
+picker_list& pickers()
+{
+    static picker_list list;
+    return list;
+}
+
+bool closing(int id)
+{
+    picker_list& list = pickers();
+    std::lock_guard<std::mutex> hold(list.lock);
+    return list.open[id].closing;
+}
+
+// A picker asked to close gets a terminate signal to its process group, and
+// a kill when it is still there a while later.
+constexpr std::chrono::seconds close_grace{2};
+constexpr int picker_closed = -2;
+
+// In the child, between fork and exec: only async-signal-safe calls.
+[[noreturn]] void become_picker(pid_t parent, const char* program, char* const* argv, int out_fd,
+                                int report_fd)
+{
+    // A group of its own: a terminal's Ctrl+C or hang-up reaches the program,
+    // which closes the picker, and the picker's own children go with it.
+    setpgid(0, 0);
+    // It ends with the program, however the program ends (killed too). The
+    // signal comes when the thread that forked ends, and that thread waits
+    // for the picker. The program may have gone before the request was made.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(127);
+    // As any program starts: the dialog thread's blocked signals and the
+    // program's own dispositions (SIGPIPE ignored) are not the picker's.
+    struct sigaction default_action {};
+    default_action.sa_handler = SIG_DFL;
+    sigemptyset(&default_action.sa_mask);
+    for (int sig = 1; sig < NSIG; ++sig)
+        if (sig != SIGKILL && sig != SIGSTOP) sigaction(sig, &default_action, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    const int null_fd = open("/dev/null", O_RDWR);
+    if (null_fd < 0 || dup2(null_fd, 0) < 0 || dup2(out_fd, 1) < 0 || dup2(null_fd, 2) < 0) {
+        const int err = errno;
+        if (write(report_fd, &err, sizeof err) < 0) _exit(127);
+        _exit(127);
+    }
+    execve(program, argv, environ);
+    const int err = errno;
+    if (write(report_fd, &err, sizeof err) < 0) _exit(127);
+    _exit(127);
+}
+
+// Runs the picker, returns its exit status (-1 when it could not run,
+// picker_closed when the program closed it) and its output.
 int run_picker(const dialog_job& job, std::string* output)
 {
-    int pipe_fds[2];
-    if (pipe2(pipe_fds, O_CLOEXEC) != 0) {
+    int out_fds[2], report_fds[2];
+    if (pipe2(out_fds, O_CLOEXEC) != 0) {
         SDL_SetError("Couldn't start the file picker: %s", std::strerror(errno));
         return -1;
     }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<char*> argv;
-    std::vector<std::string> words = job.args;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    pid_t child = 0;
-    const int spawned =
-        posix_spawn(&child, job.program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipe_fds[1]);
-    if (spawned != 0) {
-        close(pipe_fds[0]);
-        SDL_SetError("Couldn't start the file picker: %s", std::strerror(spawned));
+    if (pipe2(report_fds, O_CLOEXEC) != 0) {
+        SDL_SetError("Couldn't start the file picker: %s", std::strerror(errno));
+        close(out_fds[0]);
+        close(out_fds[1]);
         return -1;
     }
-    char buffer[4096];
-    for (;;) {
-        const ssize_t got = read(pipe_fds[0], buffer, sizeof buffer);
-        if (got > 0) output->append(buffer, size_t(got));
-        else if (got == 0 || errno != EINTR) break;
-    }
-    close(pipe_fds[0]);
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0)
-        if (errno != EINTR) {
-            SDL_SetError("Lost the file picker: %s", std::strerror(errno));
-            return -1;
+    std::vector<std::string> words = job.args;
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const pid_t parent = getpid();
+    pid_t child = -1;
+    int fork_error = 0;
+    bool forked = false;
+    {
+        // Started under the lock: a close asked for before this stops the
+        // start, one asked for after it is seen by the wait below.
+        picker_list& list = pickers();
+        std::lock_guard<std::mutex> hold(list.lock);
+        if (!list.open[job.id].closing) {
+            forked = true;
+            child = fork();
+            if (child == 0)
+                become_picker(parent, job.program.c_str(), argv.data(), out_fds[1], report_fds[1]);
+            fork_error = errno;
         }
+    }
+    close(out_fds[1]);
+    close(report_fds[1]);
+    if (child < 0) {
+        close(out_fds[0]);
+        close(report_fds[0]);
+        if (!forked) return picker_closed; // closed before it started
+        SDL_SetError("Couldn't start the file picker: %s", std::strerror(fork_error));
+        return -1;
+    }
+    setpgid(child, child); // either side may get there first
+    // The report pipe closes at the exec; an error number comes when it failed.
+    int exec_error = 0;
+    ssize_t got;
+    while ((got = read(report_fds[0], &exec_error, sizeof exec_error)) < 0 && errno == EINTR) {
+    }
+    close(report_fds[0]);
+
+    bool reading = got <= 0;
+    if (!reading) close(out_fds[0]);
+    bool terminated = false;
+    std::chrono::steady_clock::time_point terminated_at;
+    int status = 0;
+    for (;;) {
+        if (reading) {
+            pollfd p{out_fds[0], POLLIN, 0};
+            if (poll(&p, 1, 100) > 0) {
+                char buffer[4096];
+                const ssize_t n = read(out_fds[0], buffer, sizeof buffer);
+                if (n > 0) output->append(buffer, size_t(n));
+                else if (n == 0 || errno != EINTR) {
+                    reading = false;
+                    close(out_fds[0]);
+                }
+            }
+        } else {
+            poll(nullptr, 0, 100);
+        }
+        const pid_t r = waitpid(child, &status, WNOHANG);
+        if (r == child) break;
+        if (r < 0 && errno != EINTR) {
+            SDL_SetError("Lost the file picker: %s", std::strerror(errno));
+            if (reading) close(out_fds[0]);
+            status = -1;
+            break;
+        }
+        if (closing(job.id)) {
+            if (!terminated) {
+                kill(-child, SIGTERM);
+                terminated = true;
+                terminated_at = std::chrono::steady_clock::now();
+            } else if (std::chrono::steady_clock::now() - terminated_at > close_grace) {
+                kill(-child, SIGKILL);
+            }
+        }
+    }
+    const bool closed = closing(job.id);
+    if (closed) return picker_closed;
+    if (got > 0) {
+        SDL_SetError("Couldn't start the file picker: %s", std::strerror(exec_error));
+        return -1;
+    }
+    if (status < 0) return -1;
     if (!WIFEXITED(status)) {
         SDL_SetError("The file picker ended abnormally");
         return -1;
@@ -124,10 +255,19 @@ int dialog_thread(void* data)
     const SDL_DialogFileCallback callback = job->callback;
     void* const userdata = job->userdata;
     const bool allow_many = job->allow_many;
+    const int id = job->id;
     std::string output;
     const int status = run_picker(*job, &output);
     job.reset();
-    if (status == 0) {
+    {
+        picker_list& list = pickers();
+        std::lock_guard<std::mutex> hold(list.lock);
+        list.open.erase(id);
+    }
+    if (status == picker_closed) {
+        const char* none[] = {nullptr}; // as a cancel: the program is on its way out
+        callback(userdata, none, -1);
+    } else if (status == 0) {
         // One path a line; the last line's newline is zenity's own.
         if (!output.empty() && output.back() == '\n') output.pop_back();
         std::vector<std::string> paths;
@@ -167,6 +307,13 @@ bool SDL_ShowSimpleMessageBox(SDL_MessageBoxFlags flags, const char* title, cons
 
 bool qn_file_dialog_available() { return !find_zenity().empty(); }
 
+void qn_close_file_dialogs()
+{
+    picker_list& list = pickers();
+    std::lock_guard<std::mutex> hold(list.lock);
+    for (auto& [id, picker] : list.open) picker.closing = true;
+}
+
 void SDL_ShowOpenFileDialog(SDL_DialogFileCallback callback, void* userdata, SDL_Window* window,
                             const SDL_DialogFileFilter* filters, int nfilters,
                             const char* default_location, bool allow_many)
@@ -180,6 +327,12 @@ void SDL_ShowOpenFileDialog(SDL_DialogFileCallback callback, void* userdata, SDL
         return;
     }
     auto* job = new dialog_job{callback, userdata, program, {"zenity", "--file-selection"}, allow_many};
+    {
+        picker_list& list = pickers();
+        std::lock_guard<std::mutex> hold(list.lock);
+        job->id = list.next_id++;
+        list.open[job->id] = open_picker{};
+    }
     if (allow_many) {
         job->args.push_back("--multiple");
         job->args.push_back("--separator=\n");
@@ -190,9 +343,14 @@ void SDL_ShowOpenFileDialog(SDL_DialogFileCallback callback, void* userdata, SDL
         job->args.push_back(std::string("--file-filter=") + (filters[i].name ? filters[i].name : "") +
                             " | " + zenity_patterns(filters[i].pattern));
     // An SDL thread, so that SDL2 frees its per-thread error text when it ends.
+    const int id = job->id;
     ::SDL_Thread* thread = ::SDL_CreateThread(dialog_thread, "file dialog", job);
     if (!thread) {
         delete job;
+        picker_list& list = pickers();
+        std::unique_lock<std::mutex> hold(list.lock);
+        list.open.erase(id);
+        hold.unlock();
         callback(userdata, nullptr, -1);
         return;
     }

@@ -39,6 +39,7 @@ void note_window_state(SDL_Window* window)
 {
     const SDL_WindowID id = ::SDL_GetWindowID(window->native);
     const bool fullscreen = (::SDL_GetWindowFlags(window->native) & ::SDL_WINDOW_FULLSCREEN) != 0;
+    place_for_fullscreen(window, fullscreen);
     if (fullscreen != window->fullscreen) {
         window->fullscreen = fullscreen;
         SDL_Event event{};
@@ -114,6 +115,7 @@ SDL_Window* SDL_CreateWindow(const char* title, int w, int h, SDL_WindowFlags fl
     auto* window = new SDL_Window;
     window->native = native;
     window->fullscreen = (::SDL_GetWindowFlags(native) & ::SDL_WINDOW_FULLSCREEN) != 0;
+    if (window->fullscreen) bridge::place_for_fullscreen(window, true);
     ::SDL_GetWindowSizeInPixels(native, &window->pixel_w, &window->pixel_h);
     bridge::windows().push_back(window);
     return window;

@@ -71,6 +71,8 @@ void walk(Display* d, const atoms_t& atoms, Window parent, std::vector<x_window_
         w.viewable = a.map_state == IsViewable;
         w.width = a.width;
         w.height = a.height;
+        Window child = 0;
+        XTranslateCoordinates(d, children[i], a.root, 0, 0, &w.x, &w.y, &child);
         w.name = property_text(d, children[i], atoms.net_name, atoms.utf8);
         if (w.name.empty()) w.name = property_text(d, children[i], XA_WM_NAME, AnyPropertyType);
         w.pid = property_cardinal(d, children[i], atoms.net_pid);
@@ -132,6 +134,21 @@ bool x_display::focus(unsigned long id)
     return x_errors == errors && has == Window(id);
 }
 
+bool x_display::has_window_manager()
+{
+    if (!m_display) return false;
+    Display* d = as_display(m_display);
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, left = 0;
+    unsigned char* data = nullptr;
+    const bool named = XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False),
+                                          0, 1, False, XA_WINDOW, &type, &format, &items, &left, &data) == Success &&
+                       data && items == 1;
+    if (data) XFree(data);
+    return named;
+}
+
 std::string x_display::describe()
 {
     if (!m_display) return "the test could not open the X display \"" + m_name + "\"";
@@ -140,7 +157,7 @@ std::string x_display::describe()
     for (const x_window_t& w : windows()) {
         if (w.name.empty()) continue;
         char line[160];
-        std::snprintf(line, sizeof line, "\n  0x%lx %dx%d %s, pid %ld: ", w.id, w.width, w.height,
+        std::snprintf(line, sizeof line, "\n  0x%lx %dx%d+%d+%d %s, pid %ld: ", w.id, w.width, w.height, w.x, w.y,
                       w.viewable ? "shown" : "not shown", w.pid);
         text.append(line).append("\"").append(w.name).append("\"");
         any = true;

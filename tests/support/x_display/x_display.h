@@ -18,6 +18,7 @@ struct x_window_t {
     std::string name;   // _NET_WM_NAME, else WM_NAME, as stored (no locale conversion)
     long pid = -1;      // _NET_WM_PID; -1 when not set
     bool viewable = false;
+    int x = 0, y = 0;   // on the screen (its top-left corner)
     int width = 0, height = 0;
 };
 
@@ -39,6 +40,9 @@ public:
     bool find_shown(const std::string& title_pattern, long pid, x_window_t& found);
     // Gives the window the keyboard; true once the server says it has it.
     bool focus(unsigned long id);
+    // A window manager runs (one that follows the desktop conventions names
+    // a window of its own on the root window).
+    bool has_window_manager();
     // What the display holds, for a failure message.
     std::string describe();
 

@@ -35,4 +35,10 @@ void SDL_ShowOpenFileDialog(SDL_DialogFileCallback callback, void* userdata, SDL
 // promises a choice.
 bool qn_file_dialog_available();
 
+// Not in SDL3 either: closes every open-file dialog still open or on its way
+// (a program that is quitting must not leave one on screen). Each one's
+// callback then reports a cancel, an empty list. Later dialogs are not
+// affected. Safe to call again and from any thread.
+void qn_close_file_dialogs();
+
 } // namespace qn_sdl3

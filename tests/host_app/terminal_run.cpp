@@ -1,0 +1,213 @@
+#include "terminal_run.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+constexpr std::chrono::milliseconds poll_step{20};
+constexpr const char* prompt = "qn-terminal-ready$ ";
+
+std::string seconds(std::chrono::milliseconds d)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f s", double(d.count()) / 1000.0);
+    return text;
+}
+
+std::vector<std::string> shell_environment(const std::string& folder, const std::vector<std::string>& env)
+{
+    const std::vector<std::string> drop = {"DISPLAY=", "WAYLAND_DISPLAY=", "QN_", "SDL_", "HOME=", "TERM=", "PS1=",
+                                           "PROMPT_COMMAND=", "HISTFILE=", "BASH_ENV=", "ENV="};
+    std::vector<std::string> out;
+    for (char** e = environ; *e; e++) {
+        const std::string v = *e;
+        bool dropped = false;
+        for (const std::string& p : drop) dropped = dropped || v.rfind(p, 0) == 0;
+        for (const std::string& s : env) dropped = dropped || v.compare(0, s.find('=') + 1, s, 0, s.find('=') + 1) == 0;
+        if (!dropped) out.push_back(v);
+    }
+    // No history file: a shell that saves one as it hangs up is slower to go.
+    for (const std::string& s : {"HOME=" + folder, std::string("TERM=dumb"), std::string("PS1=") + prompt,
+                                 std::string("HISTFILE=/dev/null")})
+        out.push_back(s);
+    out.insert(out.end(), env.begin(), env.end());
+    return out;
+}
+
+}  // namespace
+
+terminal_run::terminal_run(const std::string& folder, const std::vector<std::string>& env)
+{
+    std::vector<std::string> vars = shell_environment(folder, env);
+    std::vector<char*> envp;
+    for (std::string& v : vars) envp.push_back(v.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> args = {"/bin/bash", "--norc", "--noprofile", "--noediting", "-i"};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    m_shell = forkpty(&m_master, nullptr, nullptr, nullptr);
+    if (m_shell == 0) {
+        if (chdir(folder.c_str()) != 0) _exit(120);
+        execve(argv[0], argv.data(), envp.data());
+        _exit(121);
+    }
+    if (m_master >= 0) fcntl(m_master, F_SETFD, FD_CLOEXEC);
+}
+
+terminal_run::~terminal_run()
+{
+    hang_up();
+    if (m_shell > 0 && !m_shell_reaped) {
+        kill(m_shell, SIGKILL);
+        waitpid(m_shell, nullptr, 0);
+    }
+}
+
+testing::AssertionResult terminal_run::ready()
+{
+    if (!started()) return testing::AssertionFailure() << "no shell in a pseudo-terminal";
+    return wait_for_text(prompt);
+}
+
+void terminal_run::type(const std::string& keys)
+{
+    size_t at = 0;
+    while (m_master >= 0 && at < keys.size()) {
+        const ssize_t n = write(m_master, keys.data() + at, keys.size() - at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        at += size_t(n);
+    }
+}
+
+void terminal_run::take(int wait_ms)
+{
+    if (m_master < 0) return;
+    pollfd p{m_master, POLLIN, 0};
+    while (poll(&p, 1, wait_ms) > 0) {
+        char buffer[4096];
+        const ssize_t n = read(m_master, buffer, sizeof buffer);
+        if (n <= 0) return;  // the other side is gone (EIO)
+        m_shown.append(buffer, size_t(n));
+        wait_ms = 0;
+    }
+}
+
+const std::string& terminal_run::shown()
+{
+    take(0);
+    return m_shown;
+}
+
+testing::AssertionResult terminal_run::failure(const std::string& what)
+{
+    return testing::AssertionFailure() << "the terminal " << what << "; it showed:\n"
+                                       << (m_shown.empty() ? std::string("(nothing)") : m_shown);
+}
+
+testing::AssertionResult terminal_run::wait_for_text(const std::string& text, size_t times,
+                                                     std::chrono::milliseconds deadline)
+{
+    const auto count = [&] {
+        size_t n = 0;
+        for (size_t at = m_shown.find(text); at != std::string::npos; at = m_shown.find(text, at + text.size())) n++;
+        return n;
+    };
+    const clock_type::time_point end = clock_type::now() + deadline;
+    for (;;) {
+        take(int(poll_step.count()));
+        if (count() >= times) return testing::AssertionSuccess();
+        if (clock_type::now() >= end)
+            return failure("did not show \"" + text + "\"" + (times > 1 ? " " + std::to_string(times) + " times" : "") +
+                           " within " + seconds(deadline));
+    }
+}
+
+pid_t terminal_run::foreground() const
+{
+    return m_master >= 0 ? tcgetpgrp(m_master) : -1;
+}
+
+void terminal_run::hang_up()
+{
+    if (m_master < 0) return;
+    close(m_master);
+    m_master = -1;
+}
+
+testing::AssertionResult terminal_run::shell_ended(int* status, std::chrono::milliseconds deadline)
+{
+    const clock_type::time_point end = clock_type::now() + deadline;
+    while (!m_shell_reaped) {
+        const pid_t r = waitpid(m_shell, status, WNOHANG);
+        if (r == m_shell) m_shell_reaped = true;
+        else if (r < 0 && errno != EINTR)
+            return testing::AssertionFailure() << "lost the shell: " << std::strerror(errno);
+        else if (clock_type::now() >= end)
+            return testing::AssertionFailure() << "the shell did not end within " << seconds(deadline);
+        else std::this_thread::sleep_for(poll_step);
+    }
+    return testing::AssertionSuccess();
+}
+
+std::string shell_word(const std::string& word)
+{
+    std::string out = "'";
+    for (char c : word) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+adopt_orphans::adopt_orphans() { prctl(PR_SET_CHILD_SUBREAPER, 1); }
+
+adopt_orphans::~adopt_orphans() { prctl(PR_SET_CHILD_SUBREAPER, 0); }
+
+testing::AssertionResult child_exits_with(pid_t pid, int code, std::chrono::milliseconds deadline)
+{
+    const clock_type::time_point end = clock_type::now() + deadline;
+    int status = 0;
+    for (;;) {
+        const pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == pid) break;
+        if (r < 0 && errno != EINTR)
+            return testing::AssertionFailure() << "pid " << pid << " is not ours to wait for (" << std::strerror(errno)
+                                               << "): its parent took its exit status";
+        if (clock_type::now() >= end) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            return testing::AssertionFailure() << "pid " << pid << " did not end within " << seconds(deadline)
+                                               << " (killed)";
+        }
+        std::this_thread::sleep_for(poll_step);
+    }
+    const int got = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (got == code) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "pid " << pid << " ended with exit code " << got << ", not " << code;
+}
+
+bool process_ended(pid_t pid)
+{
+    if (kill(pid, 0) != 0 && errno == ESRCH) return true;
+    // "PID (name) S ...": the state follows the last ')'.
+    const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos || close + 2 >= stat.size()) return true;
+    const char state = stat[close + 2];
+    return state == 'Z' || state == 'X';
+}
