@@ -29,6 +29,9 @@ constexpr int echo_column = 2;
 constexpr int echo_tiles = 4;
 constexpr int bar_column = 30;
 constexpr int bar_row = 20;
+// The scene draws from this native row down; the tile rows above it (the
+// echo's among them) show the tiles alone.
+constexpr int scene_top = 64;
 
 // The tile word of the picture at tile (column, row), outside the echo blocks.
 // Tile (bar_column, bar_row) is one the scene never covers.

@@ -1,5 +1,7 @@
 #include "synth_scene.h"
 
+#include "synth_program.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -345,13 +347,13 @@ public:
         u32(address);
         u32(0);  // until the object's end
     }
-    // The viewport: centre (248, 192), columns 0-495, rows 64-383 (the rows
-    // above are the tile strip with the input echo).
+    // The viewport: centre (248, 192), columns 0-495, rows from scene_top
+    // down (the rows above are the tile strip with the input echo).
     void viewport()
     {
         u32(3);
         u32(0);
-        for (int v : {248, 422 - 192, 0, 422 - 383, 495, 422 - 64}) s32(v);
+        for (int v : {248, 422 - 192, 0, 422 - 383, 495, 422 - scene_top}) s32(v);
     }
 };
 
