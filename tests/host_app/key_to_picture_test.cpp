@@ -33,7 +33,7 @@ struct placement_t {
     double x0 = 0, y0 = 0, scale = 1;
     int margin = 83;  // 16:9
 
-    placement_t(const picture_t& w)
+    explicit placement_t(const picture_t& w)
     {
         const double ratio = double(496 + 2 * margin) / 384;
         if (double(w.width) / w.height > ratio) {

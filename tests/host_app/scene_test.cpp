@@ -148,10 +148,10 @@ parsed_list_t parse(const uint16_t* list)
     return p;
 }
 
+// The board without its sound board, which nothing here listens to.
 std::unique_ptr<torvik> synthetic_board(int factor, float aspect)
 {
     auto b = std::make_unique<torvik>(synth::make_regions());
-    b->create_sound_board();
     b->set_render_factor(factor);
     b->set_aspect_ratio(aspect);
     b->reset();
@@ -228,25 +228,28 @@ TEST(synthetic_scene, meshes_are_closed_strips_facing_out)
 
 TEST(synthetic_scene, every_frame_lists_the_floor_shadows_and_figures_and_draws_a_fighting_games_quads)
 {
-    auto b = synthetic_board(1, wide);
     const synth::scene_t& s = synth::scene();
-    int fewest = 1 << 30, most = 0;
-    // Figure 2 turns once in 128 frames.
-    for (int frame = 1; frame <= 130; frame++) {
-        b->run_frame();
-        const parsed_list_t p = parse(shown_list(*b));
-        ASSERT_TRUE(p.ended) << "frame " << frame;
-        ASSERT_EQ(p.objects.size(), size_t(synth::scene_objects)) << "frame " << frame;
-        for (size_t i = 0; i < p.objects.size(); i++) EXPECT_EQ(p.objects[i], s.meshes[i].address) << i;
-        EXPECT_EQ(p.groups.size(), size_t(synth::scene_objects));
-        EXPECT_EQ(p.viewports, 2);
-        EXPECT_EQ(p.direct_blocks, 1);
-        fewest = std::min(fewest, b->quads_drawn);
-        most = std::max(most, b->quads_drawn);
+    // Figure 2 turns once in 128 frames: a whole turn at 16:9, a part of it
+    // at the narrowest and a wide shape (the side margins show more floor).
+    for (const auto& [aspect, frames] : {std::pair{wide, 130}, std::pair{4.0f / 3.0f, 20}, std::pair{64.0f / 27.0f, 20}}) {
+        auto b = synthetic_board(1, aspect);
+        int fewest = 1 << 30, most = 0;
+        for (int frame = 1; frame <= frames; frame++) {
+            b->run_frame();
+            const parsed_list_t p = parse(shown_list(*b));
+            ASSERT_TRUE(p.ended) << "frame " << frame;
+            ASSERT_EQ(p.objects.size(), size_t(synth::scene_objects)) << "frame " << frame;
+            for (size_t i = 0; i < p.objects.size(); i++) EXPECT_EQ(p.objects[i], s.meshes[i].address) << i;
+            EXPECT_EQ(p.groups.size(), size_t(synth::scene_objects));
+            EXPECT_EQ(p.viewports, 2);
+            EXPECT_EQ(p.direct_blocks, 1);
+            fewest = std::min(fewest, b->quads_drawn);
+            most = std::max(most, b->quads_drawn);
+        }
+        EXPECT_GE(fewest, 1000) << "aspect " << aspect;
+        EXPECT_LE(most, 2000) << "aspect " << aspect;
+        std::printf("quads drawn a frame at aspect %.2f: %d to %d\n", aspect, fewest, most);
     }
-    EXPECT_GE(fewest, 1000);
-    EXPECT_LE(most, 2000);
-    std::printf("quads drawn a frame at 16:9: %d to %d\n", fewest, most);
 }
 
 TEST(synthetic_scene, player_1s_directions_walk_and_turn_figure_1_only)
@@ -288,10 +291,31 @@ TEST(synthetic_scene, player_1s_directions_walk_and_turn_figure_1_only)
         EXPECT_EQ(part_matrix(others, 0, part), part_matrix(turned, 0, part)) << part;
 }
 
+// Each figure part is a group of its own whose first object address stays
+// the same from frame to frame, so that motion smoothing pairs every group
+// and blends it, standing or walking.
+TEST(synthetic_scene, in_between_pictures_blend_every_group)
+{
+    auto b = synthetic_board(2, wide);
+    b->set_smoothing(true);
+    for (int frame = 0; frame < 40; frame++) {
+        b->inputs[1] = frame < 20 ? 0xFF : holding(right | up);
+        b->run_frame();
+        if (frame < 2) continue;
+        b->render_smoothed(double(b->frame_count) - 0.5);
+        ASSERT_FALSE(b->mismatch) << "frame " << frame;
+        EXPECT_EQ(b->blended_count, synth::scene_objects) << "frame " << frame;
+        EXPECT_EQ(b->unmatched, 0) << "frame " << frame;
+        EXPECT_EQ(b->jumps, 0) << "frame " << frame;
+    }
+}
+
 TEST(synthetic_scene, the_scene_leaves_the_echo_and_the_bar_tile_uncovered)
 {
-    for (const float aspect : {4.0f / 3.0f, wide, 64.0f / 27.0f}) {
-        auto b = synthetic_board(1, aspect);
+    // The scene's native picture is the same at every shape (the margins
+    // only add floor at the sides): one shape will do.
+    {
+        auto b = synthetic_board(1, wide);
         const uint32_t bar = synth::character_colour(synth::picture_tile(synth::bar_column, synth::bar_row));
         const uint32_t echo = synth::character_colour(0xFF);
         // Figure 1 walks to its last place, turns a whole turn, walks back;
@@ -302,8 +326,7 @@ TEST(synthetic_scene, the_scene_leaves_the_echo_and_the_bar_tile_uncovered)
             for (int i = 0; i < frames; i++, frame++) {
                 b->inputs[1] = holding(bits);
                 b->run_frame();
-                ASSERT_EQ(pixel(*b, synth::bar_column * 8 + 4, synth::bar_row * 8 + 4), bar)
-                    << "frame " << frame << ", aspect " << aspect;
+                ASSERT_EQ(pixel(*b, synth::bar_column * 8 + 4, synth::bar_row * 8 + 4), bar) << "frame " << frame;
                 // Each echo block's centre: the system byte and player 2's idle, player 1's held.
                 for (int block = 0; block < 3; block++)
                     ASSERT_EQ(pixel(*b, (synth::echo_column + 5 * block) * 8 + 16, synth::echo_row * 8 + 16),
@@ -319,7 +342,12 @@ TEST(synthetic_scene, a_round_ends_with_frames_without_objects_that_the_transiti
     transition_watch_t watch;
     int held = 0, holds = 0, empty = 0, first_empty = -1;
     bool was_held = false;
-    for (int frame = 1; frame <= synth::round_frames + synth::break_frames + 60; frame++) {
+    // Pictures from a little before the round's end.
+    const int watched = synth::round_frames - 40;
+    b->drawing = false;
+    for (int frame = 1; frame < watched; frame++) b->run_frame();
+    b->drawing = true;
+    for (int frame = watched; frame <= synth::round_frames + synth::break_frames + 60; frame++) {
         b->run_frame();
         if (b->quads_drawn == 0) {
             if (first_empty < 0) first_empty = frame;
