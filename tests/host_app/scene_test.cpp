@@ -366,6 +366,7 @@ TEST(synthetic_scene, a_round_ends_with_frames_without_objects_that_the_transiti
     EXPECT_FALSE(watch.held) << "released after the break";
     EXPECT_GT(held, synth::break_frames);
     EXPECT_LT(held, 45);
+    std::printf("the picture was held over %d frames\n", held);
     // The next round starts figure 1 again.
     const parsed_list_t p = parse(shown_list(*b));
     ASSERT_EQ(p.objects.size(), size_t(synth::scene_objects));
