@@ -12,6 +12,7 @@
 #include "host_state.h"
 #include "png_writer.h"
 #include "save_files.h"
+#include "window_dumps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,28 +38,6 @@ bool file_exists(const std::string& path)
 {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0;
-}
-
-void dump_window(host_state& host, const char* path)
-{
-    int lw = 0, lh = 0;
-    SDL_RendererLogicalPresentation mode = SDL_LOGICAL_PRESENTATION_DISABLED;
-    SDL_GetRenderLogicalPresentation(host.renderer, &lw, &lh, &mode);
-    SDL_SetRenderLogicalPresentation(host.renderer, 0, 0, SDL_LOGICAL_PRESENTATION_DISABLED);
-    SDL_Surface* read = SDL_RenderReadPixels(host.renderer, nullptr);
-    SDL_SetRenderLogicalPresentation(host.renderer, lw, lh, mode);
-    if (!read) return;
-    SDL_Surface* rgb = SDL_ConvertSurface(read, SDL_PIXELFORMAT_XRGB8888);
-    SDL_DestroySurface(read);
-    if (!rgb) return;
-    std::vector<uint32_t> pixels(size_t(rgb->w) * size_t(rgb->h));
-    for (int y = 0; y < rgb->h; y++) {
-        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(rgb->pixels) +
-                                                            size_t(y) * size_t(rgb->pitch));
-        std::copy(row, row + rgb->w, pixels.begin() + ptrdiff_t(y) * rgb->w);
-    }
-    write_png(path, pixels.data(), rgb->w, rgb->h);
-    SDL_DestroySurface(rgb);
 }
 
 void write_last_picture(host_state& host)
@@ -251,6 +230,7 @@ void run_frame_loop(host_state& host, loop_options_t& opt)
     int perf_passes = 0;
     uint64_t last_between = 0, present_slot = clock(), hidden_slot = present_slot;
     save_watch_t save_watch;
+    input_dumps dumps(opt.input_dumps);
     bool menu_was_open = menu_open(host);
     bool sound_started = false;
 
@@ -297,6 +277,7 @@ void run_frame_loop(host_state& host, loop_options_t& opt)
             for (int i = 0; i < count; i++) {
                 frame_actions_t acts;
                 build_inputs(host, acts);
+                dumps.frame_inputs(board.inputs);
                 if (acts.scale) set_render_scale(host, host.config.scale % 4 + 1);
                 if (acts.shape) set_picture_shape(host, (host.shape_index + 1) % 5);
                 if (acts.menu) open_menu(host);
@@ -352,6 +333,7 @@ void run_frame_loop(host_state& host, loop_options_t& opt)
         if (host.picture_texture) SDL_RenderTexture(host.renderer, host.picture_texture, nullptr, nullptr);
         if (host.menu) host.menu->render();
         if (opt.quit_after >= 0 && pass == opt.quit_after) dump_window(host, "build/host_window.png");
+        dumps.presenting(host, passes_run);
         SDL_RenderPresent(host.renderer);
 
         // Pacing.

@@ -11,6 +11,7 @@ struct loop_options_t {
     int quit_after = -1;                // QN_QUIT_AFTER: passes before the loop ends; -1 unset
     bool hidden = false;                // QN_HIDDEN
     std::vector<std::string> menu_keys; // QN_MENU_KEYS, split at commas
+    int input_dumps = 0;                // QN_INPUT_DUMPS (window_dumps.h); 0 off
     uint64_t clock_anchor = 0;          // pacing without audio
     // The clock the loop paces itself by and its wait (null: SDL's); a test's own runs the loop in its time.
     uint64_t (*clock)() = nullptr;

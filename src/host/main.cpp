@@ -259,6 +259,8 @@ int SDL_main(int argc, char* argv[])
     opt.quit_after = quit_after ? std::atoi(quit_after) : -1;
     opt.hidden = hidden;
     opt.menu_keys = split_menu_keys(std::getenv("QN_MENU_KEYS"));
+    const char* input_dumps = std::getenv("QN_INPUT_DUMPS");
+    opt.input_dumps = input_dumps ? std::atoi(input_dumps) : 0;
 
     run_frame_loop(host, opt);
     note_quitting();

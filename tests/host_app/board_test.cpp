@@ -95,14 +95,20 @@ TEST(e2e_synthetic_board, the_zip_set_loads_through_the_member_table_and_runs)
     rom_set_result set = load_rom_set({dir + "/qn.zip"}, table);
     std::filesystem::remove_all(dir);
     ASSERT_TRUE(set.ok) << set.error;
-    // Program, data and reset entry as in the loose image; the sound program too.
-    for (uint32_t a : {0x200000u, 0x200001u, 0x2003FFu, 0xFC0000u, 0xFC4000u, 0xFFFFF0u, 0xFFFFF5u})
+    // Program, its tables, data and reset entry as in the loose image; the
+    // sound program and the scene's meshes too.
+    for (uint32_t a = 0x200000; a < 0x300000; a++)
+        ASSERT_EQ(set.regions.maincpu[a], loose.maincpu[a]) << std::hex << a;
+    for (uint32_t a : {0xFC0000u, 0xFC4000u, 0xFFFFF0u, 0xFFFFF5u})
         EXPECT_EQ(set.regions.maincpu[a], loose.maincpu[a]) << std::hex << a;
     EXPECT_TRUE(std::equal(loose.sndcpu.begin(), loose.sndcpu.end(), set.regions.sndcpu.begin()));
+    ASSERT_GE(set.regions.polygons.size(), loose.polygons.size());
+    EXPECT_TRUE(std::equal(loose.polygons.begin(), loose.polygons.end(), set.regions.polygons.begin()));
     torvik b(std::move(set.regions));
     b.create_sound_board();
     b.reset();
     for (int i = 0; i < 4; i++) b.run_frame();
     EXPECT_EQ(counter(b), 4u);
     EXPECT_EQ(echo_tile(b, 0), 0xFF);
+    EXPECT_GT(b.quads_drawn, 1000) << "the scene, from the zip's program tables and meshes";
 }

@@ -27,6 +27,18 @@ protected:
     }
 };
 
+// The share of the scene's rows (those below the tile strip) where the
+// picture does not show the tiles: the floor and the figures drawn over them.
+double scene_cover(const picture_t& p)
+{
+    const int margin = (p.width - 496) / 2;
+    int covered = 0, all = 0;
+    for (int y = synth::scene_top; y < p.height; y += 2)
+        for (int x = 0; x < 496; x += 2, all++)
+            covered += p.at(margin + x, y) != synth::character_colour(synth::picture_tile(x / 8, y / 8));
+    return double(covered) / all;
+}
+
 }  // namespace
 
 TEST_F(e2e_headless, synthetic_set_runs_and_dumps_its_pictures)
@@ -49,6 +61,8 @@ TEST_F(e2e_headless, synthetic_set_runs_and_dumps_its_pictures)
     EXPECT_EQ(last.at(margin + 30 * 8 + 4, 20 * 8 + 4), synth::character_colour(synth::picture_tile(30, 20)));
     EXPECT_EQ(last.at(margin + (synth::echo_column + 5) * 8 + 16, synth::echo_row * 8 + 16),
               synth::character_colour(0xFF));
+    // The 3-D scene over them: the floor alone takes half of its rows.
+    EXPECT_GT(scene_cover(last), 0.5);
     // The window shows it too: not black once the start-up hold ended.
     int lit = 0;
     for (int y = 0; y < window.height; y += 7)
@@ -74,6 +88,7 @@ TEST_F(e2e_headless, synthetic_set_runs_on_the_recompiler)
     ASSERT_TRUE(decode_png(folder + "/build/host_last.png", last));
     const int margin = (last.width - 496) / 2;
     EXPECT_EQ(last.at(margin + 30 * 8 + 4, 20 * 8 + 4), synth::character_colour(synth::picture_tile(30, 20)));
+    EXPECT_GT(scene_cover(last), 0.5);
 }
 
 TEST_F(e2e_headless, zip_set_in_the_data_folder_starts_without_a_dialogue)

@@ -29,13 +29,16 @@ protected:
     // the picture until the transition hold lets go (at most 45 frames). A
     // hidden window paces passes at 120 a second and frames run by the clock
     // at about 57.5 a second, so 45 frames are over by pass 30 + 94 on any
-    // machine; the dump comes after that.
+    // machine; the dump comes after that. Two runs reach that pass at
+    // different frames of the set's moving scene, so its polygons are left
+    // out (QN_NO_POLYS): the tiles alone look the same at every frame.
     picture_t dump(const std::vector<std::string>& env, const std::string& shape)
     {
         fs::remove(folder + "/build/host_window.png");
         std::vector<std::string> e = env;
         e.push_back("QN_QUIT_AFTER=170");
         e.push_back("QN_HIDDEN=1");
+        e.push_back("QN_NO_POLYS=1");
         program_run& run =
             start_on_display(e, {"--interp", "--arcade", "--scale", "1", "--window", "--aspect", shape, "set"});
         EXPECT_TRUE(run.exits_with(0));

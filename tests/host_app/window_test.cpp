@@ -29,7 +29,7 @@ protected:
 
 }  // namespace
 
-TEST_F(e2e_window, a_held_key_changes_the_echo_and_nothing_else)
+TEST_F(e2e_window, a_held_key_changes_the_echo_and_no_other_tile)
 {
     program_run& run = start({});
     ASSERT_TRUE(focus_window(run));
@@ -56,13 +56,13 @@ TEST_F(e2e_window, a_held_key_changes_the_echo_and_nothing_else)
 
     ASSERT_EQ(idle.width, pressed.width);
     ASSERT_EQ(idle.height, pressed.height);
-    // Player 1's echo block sits in the top-left quarter of the picture;
-    // everything else must stay as it was.
+    // Player 1's echo block sits in the tile strip above the scene; the rest
+    // of the strip must stay as it was (the scene below moves by itself).
     int inside = 0, outside = 0;
-    for (int y = 0; y < idle.height; y++)
+    for (int y = 0; y < synth::scene_top; y++)
         for (int x = 0; x < idle.width; x++) {
             if (idle.at(x, y) == pressed.at(x, y)) continue;
-            (x < idle.width / 2 && y < idle.height / 4 ? inside : outside)++;
+            (in_echo_block(idle, x, y, 1) ? inside : outside)++;
         }
     EXPECT_GT(inside, 100) << "the held key did not reach the echo block";
     EXPECT_EQ(outside, 0);

@@ -107,6 +107,24 @@ protected:
         return run.wait_for(std::string("a complete ") + (name + 1), [&] { return decode_png(path, p); });
     }
 
+    // Where echo block b (0 the system byte, 1 player 1's, 2 player 2's)
+    // lies in a screenshot at scale 1: native rows, the shape's side margins.
+    static bool in_echo_block(const picture_t& p, int x, int y, int b)
+    {
+        const int left = (p.width - 496) / 2 + (synth::echo_column + 5 * b) * 8, top = synth::echo_row * 8;
+        const int size = 8 * synth::echo_tiles;
+        return x >= left && x < left + size && y >= top && y < top + size;
+    }
+    // Player 1's echo block differs between two screenshots.
+    static bool echo_changed(const picture_t& a, const picture_t& b)
+    {
+        int changed = 0;
+        for (int y = 0; y < a.height && y < b.height; y++)
+            for (int x = 0; x < a.width && x < b.width; x++)
+                changed += in_echo_block(a, x, y, 1) && a.at(x, y) != b.at(x, y);
+        return changed > 100;
+    }
+
     const char* name;
     std::string folder;
     std::unique_ptr<program_run> proc;

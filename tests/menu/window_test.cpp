@@ -15,11 +15,14 @@ class menu_window : public x_window_run {
 protected:
     menu_window() : x_window_run("qn_menu_window") {}
 
-    // The window dump of a run that ends by itself after 80 passes.
+    // The window dump of a run that ends by itself after 80 passes. The
+    // menu stops the game at pass 30 and a run without it goes on, so the
+    // set's moving scene is left out (QN_NO_POLYS): the tiles alone look the
+    // same at every frame.
     picture_t dump(const std::string& menu_keys)
     {
         fs::remove(folder + "/build/host_window.png");
-        std::vector<std::string> env = {"QN_QUIT_AFTER=80"};
+        std::vector<std::string> env = {"QN_QUIT_AFTER=80", "QN_NO_POLYS=1"};
         if (!menu_keys.empty()) env.push_back("QN_MENU_KEYS=" + menu_keys);
         program_run& run = start(env);
         EXPECT_TRUE(run.exits_with(0));
@@ -101,7 +104,8 @@ TEST_F(menu_window, closing_resumes_the_game_and_saves_only_a_change)
     ASSERT_TRUE(run.wait_for_file(ini));
     EXPECT_NE(read_file(ini).find("volume = 90\n"), std::string::npos);
 
-    // The game runs again: a held key reaches its echo between two screenshots.
+    // The game runs again: a held key reaches its echo between two screenshots
+    // (the scene below the echo moves by itself).
     picture_t before, after;
     ASSERT_TRUE(screenshot(run, 1, before));
     ASSERT_TRUE(run_tool({"xdotool", "keydown", "Right"}));
@@ -113,6 +117,7 @@ TEST_F(menu_window, closing_resumes_the_game_and_saves_only_a_change)
     ASSERT_TRUE(released);
     run.signal(SIGTERM);
     EXPECT_TRUE(run.exits_with(0));
-    ASSERT_EQ(before.rgb.size(), after.rgb.size());
-    EXPECT_NE(before.rgb, after.rgb);
+    ASSERT_EQ(before.width, after.width);
+    ASSERT_EQ(before.height, after.height);
+    EXPECT_TRUE(echo_changed(before, after));
 }

@@ -1,3 +1,4 @@
+#include "v60_assembly.h"
 #include "v60_encoder.h"
 
 #include <gtest/gtest.h>
@@ -76,6 +77,40 @@ TEST(v60_encoder, refuses_what_cannot_be_encoded)
 	EXPECT_THROW(imm_quick(16), std::invalid_argument);
 	EXPECT_THROW(disp_r(1, 0, 12), std::invalid_argument);
 	EXPECT_THROW(imm(0, 3), std::invalid_argument);
+}
+
+// Branches count from their own opcode byte, to labels on either side.
+TEST(v60_encoder, assembly_fills_branches_to_labels_before_and_after)
+{
+	assembly a(0x200000);
+	a.label("top");
+	a.add(single(0xCD));
+	a.branch(0x74, "out");  // at offset 1
+	a.add(single(0xCD));
+	a.branch(0x7A, "top");  // at offset 5
+	a.label("out");
+	EXPECT_EQ(a.here(), 0x200008u);
+	EXPECT_EQ(a.finish(), (bytes{0xCD, 0x74, 0x07, 0x00, 0xCD, 0x7A, 0xFB, 0xFF}));
+}
+
+TEST(v60_encoder, assembly_refuses_labels_it_cannot_reach)
+{
+	assembly missing(0);
+	missing.branch(0x7A, "nowhere");
+	EXPECT_THROW(missing.finish(), std::invalid_argument);
+
+	assembly twice(0);
+	twice.label("here");
+	EXPECT_THROW(twice.label("here"), std::invalid_argument);
+
+	assembly far(0);
+	far.branch(0x7A, "far");
+	far.add(bytes(0x8000, 0xCD));
+	far.label("far");
+	EXPECT_THROW(far.finish(), std::invalid_argument);
+
+	assembly short_form(0);
+	EXPECT_THROW(short_form.branch(0x6A, "x"), std::invalid_argument);
 }
 
 } // namespace

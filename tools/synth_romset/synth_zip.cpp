@@ -90,6 +90,11 @@ std::vector<uint8_t> take(const std::vector<uint8_t>& region, uint32_t offset, i
     std::vector<uint8_t> m;
     if (mode == 1) {
         for (uint32_t k = 0; 2 * k < span; k++) m.push_back(region[offset + 2 * k]);
+    } else if (mode == 2) {
+        for (uint32_t k = 0; 4 * k + 1 < span; k++) {
+            m.push_back(region[offset + 4 * k]);
+            m.push_back(region[offset + 4 * k + 1]);
+        }
     } else if (mode == 3) {
         for (uint32_t k = 0; k + 1 < span; k += 2) {
             m.push_back(region[offset + k + 1]);
@@ -115,9 +120,11 @@ bool write_zip_set(const torvik_regions& r, const std::string& zip_path, const s
         std::snprintf(name, sizeof name, "synth_%02zu.bin", i);
         m.name = name;
         if (row.buffer == 0 && row.offset >= 0x200000 && row.offset <= 0x200001)
-            m.data = take(r.maincpu, row.offset, 1, 0x20000);  // code, interleaved
+            m.data = take(r.maincpu, row.offset, 1, 0x100000);  // code and its tables, interleaved
         else if (row.buffer == 0 && row.offset >= 0xFC0000 && row.offset < 0x1000000)
             m.data = take(r.maincpu, row.offset, 0, 0x20000);  // data, reset entry
+        else if (row.buffer == 7 && row.offset <= 2)
+            m.data = take(r.polygons, row.offset, 2, uint32_t(r.polygons.size()) - row.offset);  // halves of words
         else if (row.buffer == 4 && row.offset == 0)
             m.data = take(r.sndcpu, 0, row.mode, uint32_t(r.sndcpu.size()));
         else
