@@ -3,9 +3,11 @@
 // itself (-displayfd), so window tests started at the same moment never share
 // or fight over one, and says it once it accepts connections. PROGRAM gets
 // that display in DISPLAY; the server goes when PROGRAM ends, and both go
-// when this process does. The exit status is PROGRAM's (128 + a signal's
-// number when one ended it); 125 when the server did not start. The screen is
-// 1280x800x24 unless --screen names another.
+// when this process does. A hang-up, interrupt or terminate signal goes on to
+// PROGRAM, one that comes while the server starts once PROGRAM runs. The exit
+// status is PROGRAM's (128 + a signal's number when one ended it); 125 when
+// the server did not start. The screen is 1280x800x24 unless --screen names
+// another.
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -27,13 +29,33 @@ using clock_type = std::chrono::steady_clock;
 constexpr std::chrono::seconds server_deadline{120};
 constexpr int no_server = 125;
 
-pid_t program_pid = -1;
+constexpr int quit_signals[] = {SIGTERM, SIGINT, SIGHUP};
+
+// Set and cleared only while the quit signals are blocked, so the handler
+// never sees a pid that is not yet, or no longer, the program's.
+volatile sig_atomic_t program_pid = -1;
 
 // A terminating signal sent to this process goes on to the program, which
 // then ends as it would have alone.
 void pass_on(int sig)
 {
     if (program_pid > 0) kill(program_pid, sig);
+}
+
+sigset_t quit_signal_set()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : quit_signals) sigaddset(&set, sig);
+    return set;
+}
+
+// In a child before it runs its program: the signals as this process found
+// them.
+void restore_signals(const sigset_t& mask)
+{
+    for (int sig : quit_signals) std::signal(sig, SIG_DFL);
+    sigprocmask(SIG_SETMASK, &mask, nullptr);
 }
 
 // In a child: it ends with this process, however this process ends.
@@ -122,6 +144,17 @@ int main(int argc, char** argv)
         return 2;
     }
     const pid_t self = getpid();
+    // From here a quit signal waits until the program's pid is known, then
+    // goes on to it; the server child takes the signals back as they were.
+    const sigset_t quit = quit_signal_set();
+    sigset_t mask;
+    sigprocmask(SIG_BLOCK, &quit, &mask);
+    struct sigaction action {};
+    action.sa_handler = pass_on;
+    action.sa_mask = quit;
+    action.sa_flags = SA_RESTART;
+    for (int sig : quit_signals) sigaction(sig, &action, nullptr);
+
     int number_pipe[2];
     if (pipe2(number_pipe, O_CLOEXEC) != 0) {
         std::perror("x_server_run: pipe");
@@ -139,6 +172,7 @@ int main(int argc, char** argv)
     }
     if (server == 0) {
         end_with_parent(self, SIGTERM);
+        restore_signals(mask);
         fcntl(number_pipe[1], F_SETFD, 0);  // the server writes its number here
         const int null = open("/dev/null", O_RDWR);
         if (null >= 0) dup2(null, 0);
@@ -171,29 +205,42 @@ int main(int argc, char** argv)
     setenv("DISPLAY", display_name.c_str(), 1);
     // Windows go to this server only.
     unsetenv("WAYLAND_DISPLAY");
-    for (int sig : {SIGTERM, SIGINT, SIGHUP}) std::signal(sig, pass_on);
 
-    program_pid = fork();
-    if (program_pid < 0) {
+    const pid_t program = fork();
+    if (program < 0) {
         std::perror("x_server_run: fork");
         end_server(server, true);
         return no_server;
     }
-    if (program_pid == 0) {
+    if (program == 0) {
         end_with_parent(self, SIGKILL);
-        for (int sig : {SIGTERM, SIGINT, SIGHUP}) std::signal(sig, SIG_DFL);
+        restore_signals(mask);
         if (server_log) std::fclose(server_log);
         execv(argv[2], argv + 2);
         std::fprintf(stderr, "x_server_run: couldn't start %s: %s\n", argv[2], std::strerror(errno));
         _exit(127);
     }
-    int status = 0;
-    while (waitpid(program_pid, &status, 0) < 0)
+    // A signal that came meanwhile goes on to the program now.
+    program_pid = program;
+    sigprocmask(SIG_SETMASK, &mask, nullptr);
+
+    // The program's end is waited for without reaping it: until the pid is
+    // forgotten (the signals blocked again) it stays the program's, a zombie
+    // at worst, never another process's.
+    int status = 1 << 8;
+    siginfo_t info{};
+    while (waitid(P_PID, program, &info, WEXITED | WNOWAIT) < 0)
         if (errno != EINTR) {
-            std::perror("x_server_run: waitpid");
-            status = 1 << 8;
+            std::perror("x_server_run: waitid");
             break;
         }
+    sigprocmask(SIG_BLOCK, &quit, nullptr);
+    program_pid = -1;
+    sigprocmask(SIG_SETMASK, &mask, nullptr);
+    if (waitpid(program, &status, 0) < 0) {
+        std::perror("x_server_run: waitpid");
+        status = 1 << 8;
+    }
     end_server(server, true);
     return status_code(status);
 }
