@@ -4,7 +4,7 @@
 // or fight over one, and says it once it accepts connections. PROGRAM gets
 // that display in DISPLAY; the server goes when PROGRAM ends, and both go
 // when this process does. A hang-up, interrupt or terminate signal goes on to
-// PROGRAM, one that comes while the server starts once PROGRAM runs. The exit
+// PROGRAM (one that comes while the server starts, once PROGRAM runs). The exit
 // status is PROGRAM's (128 + a signal's number when one ended it); 125 when
 // the server did not start. The screen is 1280x800x24 unless --screen names
 // another.
@@ -31,31 +31,19 @@ constexpr int no_server = 125;
 
 constexpr int quit_signals[] = {SIGTERM, SIGINT, SIGHUP};
 
-// Set and cleared only while the quit signals are blocked, so the handler
-// never sees a pid that is not yet, or no longer, the program's.
-volatile sig_atomic_t program_pid = -1;
-
-// A terminating signal sent to this process goes on to the program, which
-// then ends as it would have alone.
-void pass_on(int sig)
-{
-    if (program_pid > 0) kill(program_pid, sig);
-}
-
-sigset_t quit_signal_set()
+// The signals this process takes in turn rather than in a handler (which the
+// thread sanitizer may hold back while a call is restarted): the quit
+// signals it was not told to ignore, and a child's end.
+sigset_t waited_signals()
 {
     sigset_t set;
     sigemptyset(&set);
-    for (int sig : quit_signals) sigaddset(&set, sig);
+    for (int sig : quit_signals) {
+        struct sigaction now {};
+        if (sigaction(sig, nullptr, &now) == 0 && now.sa_handler != SIG_IGN) sigaddset(&set, sig);
+    }
+    sigaddset(&set, SIGCHLD);
     return set;
-}
-
-// In a child before it runs its program: the signals as this process found
-// them.
-void restore_signals(const sigset_t& mask)
-{
-    for (int sig : quit_signals) std::signal(sig, SIG_DFL);
-    sigprocmask(SIG_SETMASK, &mask, nullptr);
 }
 
 // In a child: it ends with this process, however this process ends.
@@ -144,16 +132,12 @@ int main(int argc, char** argv)
         return 2;
     }
     const pid_t self = getpid();
-    // From here a quit signal waits until the program's pid is known, then
-    // goes on to it; the server child takes the signals back as they were.
-    const sigset_t quit = quit_signal_set();
+    // From here a quit signal waits until the program runs, then goes on to
+    // it; the children get the signal mask back as it was.
+    std::signal(SIGCHLD, SIG_DFL);  // an ignored one would reap the program unseen
+    const sigset_t waited = waited_signals();
     sigset_t mask;
-    sigprocmask(SIG_BLOCK, &quit, &mask);
-    struct sigaction action {};
-    action.sa_handler = pass_on;
-    action.sa_mask = quit;
-    action.sa_flags = SA_RESTART;
-    for (int sig : quit_signals) sigaction(sig, &action, nullptr);
+    sigprocmask(SIG_BLOCK, &waited, &mask);
 
     int number_pipe[2];
     if (pipe2(number_pipe, O_CLOEXEC) != 0) {
@@ -172,7 +156,7 @@ int main(int argc, char** argv)
     }
     if (server == 0) {
         end_with_parent(self, SIGTERM);
-        restore_signals(mask);
+        sigprocmask(SIG_SETMASK, &mask, nullptr);
         fcntl(number_pipe[1], F_SETFD, 0);  // the server writes its number here
         const int null = open("/dev/null", O_RDWR);
         if (null >= 0) dup2(null, 0);
@@ -214,32 +198,38 @@ int main(int argc, char** argv)
     }
     if (program == 0) {
         end_with_parent(self, SIGKILL);
-        restore_signals(mask);
+        sigprocmask(SIG_SETMASK, &mask, nullptr);
         if (server_log) std::fclose(server_log);
         execv(argv[2], argv + 2);
         std::fprintf(stderr, "x_server_run: couldn't start %s: %s\n", argv[2], std::strerror(errno));
         _exit(127);
     }
-    // A signal that came meanwhile goes on to the program now.
-    program_pid = program;
-    sigprocmask(SIG_SETMASK, &mask, nullptr);
 
-    // The program's end is waited for without reaping it: until the pid is
-    // forgotten (the signals blocked again) it stays the program's, a zombie
-    // at worst, never another process's.
+    // A quit signal, one that came meanwhile first, goes on to the program
+    // until it is reaped, never after: its pid may be another's by then.
     int status = 1 << 8;
-    siginfo_t info{};
-    while (waitid(P_PID, program, &info, WEXITED | WNOWAIT) < 0)
-        if (errno != EINTR) {
-            std::perror("x_server_run: waitid");
+    for (;;) {
+        siginfo_t info;
+        const int sig = sigwaitinfo(&waited, &info);
+        if (sig < 0) {
+            if (errno == EINTR) continue;
+            std::perror("x_server_run: sigwaitinfo");
+            kill(program, SIGKILL);
+            waitpid(program, nullptr, 0);
             break;
         }
-    sigprocmask(SIG_BLOCK, &quit, nullptr);
-    program_pid = -1;
-    sigprocmask(SIG_SETMASK, &mask, nullptr);
-    if (waitpid(program, &status, 0) < 0) {
-        std::perror("x_server_run: waitpid");
-        status = 1 << 8;
+        if (sig != SIGCHLD) {
+            kill(program, sig);
+            continue;
+        }
+        // The server's end comes here too; it is waited for below.
+        const pid_t ended = waitpid(program, &status, WNOHANG);
+        if (ended == program) break;
+        if (ended < 0 && errno != EINTR) {
+            std::perror("x_server_run: waitpid");
+            status = 1 << 8;
+            break;
+        }
     }
     end_server(server, true);
     return status_code(status);
