@@ -5,12 +5,16 @@
 # virtual X display (interpreter and recompiler; scales 1, 2, 4 and 6, with
 # and without supersampling; and the scale and shape keys mid-run). Any
 # report, from a test, a program a test started or a run here, fails it.
-# Extra arguments go to ctest.
+# Extra arguments go to ctest. QN_TSAN_BUILD_DIR names another build folder:
+# an absolute one, or one relative to the checkout, as the other tools take
+# theirs, whatever the working folder.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 bash tools/setup.sh
 build=${QN_TSAN_BUILD_DIR:-build/tsan}
+# Absolute from here on: the program runs happen in folders of their own.
+[[ $build = /* ]] || build=$root/$build
 jobs=$(nproc)
 # The same clang, runtime and symbolizer as the fuzz build.
 source tools/fuzz_config.sh
@@ -33,7 +37,7 @@ cmake --build "$build" -j "$jobs" --target "${targets[@]}"
 # Left to merge reports of one address or one pair of stacks, the sanitizer
 # dropped a race's first report in about half the runs here; with the first
 # report ending the process there is nothing to merge.
-logs=$root/$build/tsan_logs
+logs=$build/tsan_logs
 rm -rf "$logs"
 mkdir -p "$logs"
 export TSAN_OPTIONS="halt_on_error=1 exitcode=66 suppress_equal_stacks=0 suppress_equal_addresses=0 \
@@ -54,10 +58,10 @@ ctest --test-dir "$build" --output-on-failure -j "$jobs" -R "^($names)\$" "$@" |
 
 # The program runs on an X server of its own per run (x_server_run, as the
 # window tests do), which picks a free display number itself.
-runs=$root/$build/tsan_runs
+runs=$build/tsan_runs
 rm -rf "$runs"
 mkdir -p "$runs"
-x_server_run=$root/$build/tests/support/x_display/x_server_run
+x_server_run=$build/tests/support/x_display/x_server_run
 xvfb=$(command -v Xvfb) || { echo "tsan: Xvfb is missing (tools/setup.sh installs it)" >&2; exit 1; }
 
 # A set per supersampling setting; the scale comes from the command line.
@@ -77,7 +81,7 @@ run() {
   mkdir -p "$dir/build"
   local start=$SECONDS status=0
   (cd "$dir" && SDL_AUDIODRIVER=dummy QN_QUIT_AFTER=$passes QN_MENU_KEYS=$keys \
-     timeout -k 10 900 "$x_server_run" "$xvfb" "$root/$build/quorren" --arcade "$@" "$runs/set_aa$aa" \
+     timeout -k 10 900 "$x_server_run" "$xvfb" "$build/quorren" --arcade "$@" "$runs/set_aa$aa" \
      >stdout.txt 2>stderr.txt) ||
     status=$?
   if [ "$status" -ne 0 ] || ! [ -s "$dir/build/host_last.png" ]; then

@@ -74,9 +74,33 @@ private:
 
 std::string proc_file(pid_t pid, const std::string& name) { return read_file("/proc/" + std::to_string(pid) + "/" + name); }
 
+// The call the program's main thread is in, as /proc/PID/syscall gives it
+// (its number and arguments, or "running"). Reading that file takes the
+// kernel's support and ptrace access to the program, which a machine may
+// deny (for a program run from a file the caller can't read, say); then why
+// says so, and the text is empty.
+std::string current_call(pid_t pid, std::string* why = nullptr)
+{
+    const std::string path = "/proc/" + std::to_string(pid) + "/syscall";
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    char text[256];
+    const ssize_t n = fd < 0 ? -1 : ::read(fd, text, sizeof text);
+    const int error = errno;
+    if (fd >= 0) ::close(fd);
+    if (n >= 0) return std::string(text, size_t(n));
+    // A program that is gone says nothing of the machine.
+    if (why && fs::exists("/proc/" + std::to_string(pid)))
+        *why = path + ", which shows where the program waits, can't be read here (" + std::strerror(error) +
+               "): it takes the kernel's support and ptrace access to the program";
+    return "";
+}
+
 // The program's main thread waits in write() on its error stream (x86-64's
 // write is call 1; the stream is descriptor 2).
-bool waits_writing_its_error_stream(pid_t pid) { return proc_file(pid, "syscall").rfind("1 0x2 ", 0) == 0; }
+bool waits_writing_its_error_stream(pid_t pid, std::string* why = nullptr)
+{
+    return current_call(pid, why).rfind("1 0x2 ", 0) == 0;
+}
 
 // No signal waits for the program any more (shared or its main thread's).
 bool nothing_pending(pid_t pid)
@@ -93,19 +117,26 @@ bool nothing_pending(pid_t pid)
 class quit_signal : public headless_run {
 protected:
     // The synthetic set in set/, started with the stalled error stream, and
-    // waiting in its first line.
+    // waiting in its first line; unless the machine can't show where the
+    // program waits, which unwatchable then says (the test skips).
     program_run& start_stalled(stalled_stream_t& stream, const std::vector<std::string>& env)
     {
+#if !defined(__x86_64__)
+        unwatchable = "where the program waits is known by x86-64's system call numbers";
+#endif
         EXPECT_TRUE(synth::write_loose_files(synth::make_regions(), folder + "/set"));
         program_launch_t l = launch_in(folder, isolation_t::headless, QUORREN_PATH,
                                        {"--interp", "--scale", "1", "set"}, env);
         l.error_fd = stream.write_end();
         proc = std::make_unique<program_run>(l);
         stream.hand_over();
-        EXPECT_TRUE(proc->wait_for("its first line waiting to be written",
-                                   [&] { return waits_writing_its_error_stream(proc->pid()); }));
+        // A file that can't be read would never show it: no use waiting.
+        EXPECT_TRUE(proc->wait_for("its first line waiting to be written", [&] {
+            return !unwatchable.empty() || waits_writing_its_error_stream(proc->pid(), &unwatchable);
+        }));
         return *proc;
     }
+    std::string unwatchable;
     void expect_nothing_written()
     {
         for (const char* f : {"nvram.sav", "eeprom.sav", "nvram.sav.tmp", "eeprom.sav.tmp", "settings.ini.tmp"})
@@ -123,6 +154,7 @@ TEST_F(quit_signal, during_start_up_ends_it_with_nothing_written)
     stalled_stream_t stream;
     ASSERT_TRUE(stream.ready());
     program_run& run = start_stalled(stream, {"QN_PERF=1"});
+    if (!unwatchable.empty()) GTEST_SKIP() << unwatchable;
     ASSERT_FALSE(HasFailure());
     run.signal(SIGTERM);
     const std::string said = stream.drain();
@@ -150,6 +182,7 @@ TEST_F(quit_signal, a_second_one_ends_a_stuck_program_at_once)
     fs::create_directories(folder + "/set");
     std::ofstream(folder + "/set/settings.ini") << "p1_key_kick = NoSuchKey\n";
     program_run& run = start_stalled(stream, {});
+    if (!unwatchable.empty()) GTEST_SKIP() << unwatchable;
     ASSERT_FALSE(HasFailure());
     run.signal(SIGTERM);
     // Taken, and the program waits in the same write again.

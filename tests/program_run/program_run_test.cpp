@@ -1,6 +1,7 @@
 // The waits of program_run on shell scripts standing in for the program: a
 // sign shown, a program that never gets ready, one that ends first, and one
-// that does not end. Deadlines are short here: the failures are the point.
+// that does not end. Deadlines are short here where nothing has to happen
+// within them: the failures are the point.
 #include "program_run.h"
 
 #include <gmock/gmock.h>
@@ -178,12 +179,15 @@ TEST(run_tool, a_failure_names_the_command_how_it_ended_and_its_output)
 }
 
 // A tool that hangs fails at its deadline, and what it started goes with it.
+// The deadline is the tool's time to start its child and say so, which a
+// loaded two-core machine under the thread sanitizer must meet too: the
+// test waits it out every time, but only a hang counts.
 TEST(run_tool, a_hung_tool_is_killed_at_the_deadline_with_what_it_started)
 {
     const testing::AssertionResult r =
-        run_tool({"/bin/sh", "-c", "sleep 300 & echo \"child $!\"; wait"}, 300ms);
+        run_tool({"/bin/sh", "-c", "sleep 300 & echo \"child $!\"; wait"}, 10s);
     ASSERT_FALSE(r);
-    EXPECT_THAT(r.message(), HasSubstr("did not end within 0.3 s (killed with what it started)"));
+    EXPECT_THAT(r.message(), HasSubstr("did not end within 10.0 s (killed with what it started)"));
     const std::string said = r.message();
     const size_t at = said.find("\nchild ");
     ASSERT_NE(at, std::string::npos) << said;

@@ -1,7 +1,8 @@
 // x_server_run, which gives every window test an X server of its own: runs
 // started at once get servers on different displays, each serving while its
 // program runs and gone when it ends; the program's exit status comes back,
-// a signal reaches it, and a server that does not start fails the run.
+// a signal reaches it, even one sent as the run starts, and a server that
+// does not start fails the run.
 #include "program_run.h"
 
 #include <gmock/gmock.h>
@@ -19,7 +20,9 @@
 #include <set>
 #include <string>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -46,8 +49,25 @@ protected:
         return launch_in(folder + "/" + sub, isolation_t::none, X_SERVER_RUN_PATH, {server, "/bin/sh", "-c", text});
     }
 
+    // An executable script in the test's folder.
+    std::string write_script(const std::string& name, const std::string& text)
+    {
+        const std::string path = folder + "/" + name;
+        std::ofstream(path) << "#!/bin/sh\n" << text;
+        chmod(path.c_str(), 0755);
+        return path;
+    }
+
     std::string folder;
 };
+
+// The file is there within the deadline (a process that is ending writes it).
+bool comes_within_deadline(const std::string& path)
+{
+    const auto end = std::chrono::steady_clock::now() + ready_deadline;
+    while (!fs::exists(path) && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(20ms);
+    return fs::exists(path);
+}
 
 // A connection to the server on display number n, as a client makes one
 // before it says anything; -1 when nothing listens there.
@@ -141,5 +161,54 @@ TEST_F(x_servers_test, a_server_that_does_not_start_fails_the_run_with_its_messa
         EXPECT_TRUE(run.exits_with(125)) << c.server;
         EXPECT_THAT(run.log(), HasSubstr(c.said));
         EXPECT_THAT(run.log(), ::testing::Not(HasSubstr("never here")));
+    }
+}
+
+// A terminate signal that comes as the run starts, before the program's pid
+// is known, still ends the program and the server. The server here stands in
+// for Xvfb: it says a display number at once and notes that it started and
+// that it was asked to end. Either the caller sends the signal as soon as it
+// started the run, or the server itself the moment it said its display, when
+// x_server_run goes on to start the program. The moment is short, so each
+// way is tried a number of times.
+TEST_F(x_servers_test, a_terminate_signal_as_the_run_starts_ends_the_program_and_the_server)
+{
+    const struct {
+        const char* name;
+        const char* after_the_number;
+    } ways[] = {
+        {"by_the_caller", ""},
+        {"by_the_server", "kill -TERM $PPID\n"},
+    };
+    constexpr int tries = 40;
+    for (const auto& way : ways) {
+        // Its arguments are Xvfb's: -displayfd N ...
+        const std::string server = write_script(
+            std::string("server_") + way.name,
+            "echo $$ >server_started\n"
+            "trap 'echo ended >server_ended; exit 0' TERM\n"
+            "echo 99 >/proc/self/fd/$2\n" +
+                std::string(way.after_the_number) + "while :; do sleep 0.05; done\n");
+        for (int i = 0; i < tries; i++) {
+            SCOPED_TRACE(std::string(way.name) + ", try " + std::to_string(i));
+            const std::string sub = std::string(way.name) + std::to_string(i);
+            program_run run(
+                script(sub, "trap 'echo \"got TERM\" >&2; exit 7' TERM; echo started >&2; while :; do sleep 0.05; done",
+                       server));
+            if (*way.after_the_number == '\0') run.signal(SIGTERM);
+            // The program's trap, or the signal's own action when it came
+            // before the program set its trap (or started at all).
+            const testing::AssertionResult trapped = run.exits_with(7);
+            if (!trapped) {
+                ASSERT_TRUE(run.exits_with(128 + SIGTERM)) << trapped.message();
+                EXPECT_EQ(run.count("got TERM"), 0u);
+            }
+            // A server that started was asked to end.
+            const std::string dir = folder + "/" + sub;
+            if (fs::exists(dir + "/server_started")) {
+                EXPECT_TRUE(comes_within_deadline(dir + "/server_ended"));
+            }
+            if (HasFailure()) return;
+        }
     }
 }

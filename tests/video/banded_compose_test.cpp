@@ -160,9 +160,10 @@ TEST_F(banded_compose, rows_composed_once_equal_rows_composed_step_by_step) {
     }
 }
 
-// The sink sees each output row once, in bands of whole native rows, after
-// the band is final. The bands are noted as the sink gets them, on whichever
-// thread composed them, and checked once the picture is done.
+// The sink sees each output row once, in bands of whole native rows inside
+// the picture, after the band is final. The bands are noted as the sink gets
+// them, on whichever thread composed them, and checked once the picture is
+// done; only their rows inside the picture are copied.
 TEST_F(banded_compose, the_sink_takes_every_finished_row_once) {
     row_pool pool(3);
     row_pool::route(&pool);
@@ -189,7 +190,7 @@ TEST_F(banded_compose, the_sink_takes_every_finished_row_once) {
                                 s.bands.emplace_back(first, last);
                             }
                             // Each band's rows are its own: no other thread writes them.
-                            for (int y = first; y < last; y++)
+                            for (int y = std::max(first, 0); y < std::min(last, screen.height); y++)
                                 std::copy(screen.row(y), screen.row(y) + s.width,
                                           s.rows.begin() + std::ptrdiff_t(size_t(y) * size_t(s.width)));
                         },
@@ -199,6 +200,9 @@ TEST_F(banded_compose, the_sink_takes_every_finished_row_once) {
         EXPECT_TRUE(b->band_sink_fed);
         std::vector<int> count(size_t(b->screen.height), 0);
         for (const auto& [first, last] : seen.bands) {
+            EXPECT_TRUE(0 <= first && first < last && last <= b->screen.height)
+                << "band " << first << ".." << last << " is not a band of the picture's " << b->screen.height
+                << " rows";
             EXPECT_TRUE(first % factor == 0 && last % factor == 0) << "band " << first << ".." << last;
             for (int y = std::max(first, 0); y < std::min(last, b->screen.height); y++) count[size_t(y)]++;
         }

@@ -3,9 +3,11 @@
 // itself (-displayfd), so window tests started at the same moment never share
 // or fight over one, and says it once it accepts connections. PROGRAM gets
 // that display in DISPLAY; the server goes when PROGRAM ends, and both go
-// when this process does. The exit status is PROGRAM's (128 + a signal's
-// number when one ended it); 125 when the server did not start. The screen is
-// 1280x800x24 unless --screen names another.
+// when this process does. A hang-up, interrupt or terminate signal goes on to
+// PROGRAM (one that comes while the server starts, once PROGRAM runs). The exit
+// status is PROGRAM's (128 + a signal's number when one ended it); 125 when
+// the server did not start. The screen is 1280x800x24 unless --screen names
+// another.
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -27,13 +29,21 @@ using clock_type = std::chrono::steady_clock;
 constexpr std::chrono::seconds server_deadline{120};
 constexpr int no_server = 125;
 
-pid_t program_pid = -1;
+constexpr int quit_signals[] = {SIGTERM, SIGINT, SIGHUP};
 
-// A terminating signal sent to this process goes on to the program, which
-// then ends as it would have alone.
-void pass_on(int sig)
+// The signals this process takes in turn rather than in a handler (which the
+// thread sanitizer may hold back while a call is restarted): the quit
+// signals it was not told to ignore, and a child's end.
+sigset_t waited_signals()
 {
-    if (program_pid > 0) kill(program_pid, sig);
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : quit_signals) {
+        struct sigaction now {};
+        if (sigaction(sig, nullptr, &now) == 0 && now.sa_handler != SIG_IGN) sigaddset(&set, sig);
+    }
+    sigaddset(&set, SIGCHLD);
+    return set;
 }
 
 // In a child: it ends with this process, however this process ends.
@@ -122,6 +132,13 @@ int main(int argc, char** argv)
         return 2;
     }
     const pid_t self = getpid();
+    // From here a quit signal waits until the program runs, then goes on to
+    // it; the children get the signal mask back as it was.
+    std::signal(SIGCHLD, SIG_DFL);  // an ignored one would reap the program unseen
+    const sigset_t waited = waited_signals();
+    sigset_t mask;
+    sigprocmask(SIG_BLOCK, &waited, &mask);
+
     int number_pipe[2];
     if (pipe2(number_pipe, O_CLOEXEC) != 0) {
         std::perror("x_server_run: pipe");
@@ -139,6 +156,7 @@ int main(int argc, char** argv)
     }
     if (server == 0) {
         end_with_parent(self, SIGTERM);
+        sigprocmask(SIG_SETMASK, &mask, nullptr);
         fcntl(number_pipe[1], F_SETFD, 0);  // the server writes its number here
         const int null = open("/dev/null", O_RDWR);
         if (null >= 0) dup2(null, 0);
@@ -171,29 +189,48 @@ int main(int argc, char** argv)
     setenv("DISPLAY", display_name.c_str(), 1);
     // Windows go to this server only.
     unsetenv("WAYLAND_DISPLAY");
-    for (int sig : {SIGTERM, SIGINT, SIGHUP}) std::signal(sig, pass_on);
 
-    program_pid = fork();
-    if (program_pid < 0) {
+    const pid_t program = fork();
+    if (program < 0) {
         std::perror("x_server_run: fork");
         end_server(server, true);
         return no_server;
     }
-    if (program_pid == 0) {
+    if (program == 0) {
         end_with_parent(self, SIGKILL);
-        for (int sig : {SIGTERM, SIGINT, SIGHUP}) std::signal(sig, SIG_DFL);
+        sigprocmask(SIG_SETMASK, &mask, nullptr);
         if (server_log) std::fclose(server_log);
         execv(argv[2], argv + 2);
         std::fprintf(stderr, "x_server_run: couldn't start %s: %s\n", argv[2], std::strerror(errno));
         _exit(127);
     }
-    int status = 0;
-    while (waitpid(program_pid, &status, 0) < 0)
-        if (errno != EINTR) {
+
+    // A quit signal, one that came meanwhile first, goes on to the program
+    // until it is reaped, never after: its pid may be another's by then.
+    int status = 1 << 8;
+    for (;;) {
+        siginfo_t info;
+        const int sig = sigwaitinfo(&waited, &info);
+        if (sig < 0) {
+            if (errno == EINTR) continue;
+            std::perror("x_server_run: sigwaitinfo");
+            kill(program, SIGKILL);
+            waitpid(program, nullptr, 0);
+            break;
+        }
+        if (sig != SIGCHLD) {
+            kill(program, sig);
+            continue;
+        }
+        // The server's end comes here too; it is waited for below.
+        const pid_t ended = waitpid(program, &status, WNOHANG);
+        if (ended == program) break;
+        if (ended < 0 && errno != EINTR) {
             std::perror("x_server_run: waitpid");
             status = 1 << 8;
             break;
         }
+    }
     end_server(server, true);
     return status_code(status);
 }
