@@ -82,7 +82,7 @@ void BM_host_frame(benchmark::State& state)
 {
     const int scale = int(state.range(0)), aa = int(state.range(1));
     const int threads = state.range(2) > 0 ? int(state.range(2))
-                                           : row_pool::workers_for(std::thread::hardware_concurrency()) + 1;
+                                           : row_pool::workers_for(row_pool::hardware_threads()) + 1;
     const bool quads = state.range(3) == 1;
     const int factor = scale * aa;
     row_pool pool(threads - 1);

@@ -206,7 +206,7 @@ BENCHMARK(BM_compose)
     ->Name("BM_compose_inline_vs_pool")
     ->ArgNames({"factor", "shape", "workers"})
     ->Apply([](benchmark::internal::Benchmark* b) {
-        const int all = row_pool::workers_for(std::thread::hardware_concurrency());
+        const int all = row_pool::workers_for(row_pool::hardware_threads());
         for (int factor = 1; factor <= 12; factor++)
             for (int workers : {0, all}) b->Args({factor, 1, workers});
     })

@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -60,6 +62,20 @@ TEST(sdl_base, errors_are_set_formatted_and_cleared)
 TEST(sdl_base, clocks_and_processors)
 {
     EXPECT_GE(SDL_GetNumLogicalCPUCores(), 1);
+    // Only the cores the caller may run on count: one CPU allowed, one core.
+    cpu_set_t all, one;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; cpu++)
+        if (CPU_ISSET(cpu, &all)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    int narrowed = 0;
+    std::thread([&] {
+        if (sched_setaffinity(0, sizeof one, &one) == 0) narrowed = SDL_GetNumLogicalCPUCores();
+    }).join();
+    EXPECT_EQ(narrowed, 1);
     const Uint64 before = SDL_GetTicksNS();
     SDL_DelayNS(2000000);
     const Uint64 after = SDL_GetTicksNS();

@@ -1,6 +1,7 @@
 #include "row_pool.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -16,6 +17,29 @@ TEST(row_pool, worker_count_from_hardware_threads) {
         int workers;
     } cases[] = {{0, 0}, {1, 0}, {2, 0}, {3, 1}, {4, 2}, {8, 6}, {9, 7}, {64, 7}};
     for (const auto& c : cases) EXPECT_EQ(row_pool::workers_for(c.hardware), c.workers) << c.hardware;
+}
+
+// Under taskset or a cpuset the pool sizes itself to the CPUs it may use,
+// not to the machine's.
+TEST(row_pool, hardware_threads_are_those_the_process_may_use) {
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    EXPECT_EQ(row_pool::hardware_threads(), std::min(std::thread::hardware_concurrency(), unsigned(CPU_COUNT(&all))));
+    // One thread of the test narrowed to its first one or two allowed CPUs.
+    cpu_set_t some;
+    CPU_ZERO(&some);
+    int kept = 0;
+    for (int cpu = 0; cpu < CPU_SETSIZE && kept < 2; cpu++)
+        if (CPU_ISSET(cpu, &all)) {
+            CPU_SET(cpu, &some);
+            kept++;
+        }
+    unsigned seen = 0;
+    std::thread narrowed([&] {
+        if (sched_setaffinity(0, sizeof some, &some) == 0) seen = row_pool::hardware_threads();
+    });
+    narrowed.join();
+    EXPECT_EQ(seen, unsigned(kept));
 }
 
 TEST(row_pool, every_row_exactly_once_for_any_worker_count) {

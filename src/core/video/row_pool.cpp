@@ -3,6 +3,8 @@
 // and a slice's exception handed back to the caller.
 #include "row_pool.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <chrono>
 
@@ -10,12 +12,22 @@ int row_pool::workers_for(unsigned hardware_threads) {
     return hardware_threads > 2 ? int(std::min(hardware_threads - 2, 7u)) : 0;
 }
 
+// The CPUs this process may run on: under taskset or a container's cpuset
+// that is fewer than the machine has, and workers beyond them only wait.
+unsigned row_pool::hardware_threads() {
+    const unsigned all = std::thread::hardware_concurrency();
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return all;
+    const unsigned usable = unsigned(CPU_COUNT(&allowed));
+    return all == 0 ? usable : std::min(all, usable);
+}
+
 namespace {
 row_pool* routed = nullptr;
 
 row_pool& instance() {
     if (routed) return *routed;
-    static row_pool pool(row_pool::workers_for(std::thread::hardware_concurrency()));
+    static row_pool pool(row_pool::workers_for(row_pool::hardware_threads()));
     return pool;
 }
 

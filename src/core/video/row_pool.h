@@ -50,6 +50,8 @@ public:
     // The worker count the pool would start for a machine with this many
     // hardware threads (0 when it reports none).
     static int workers_for(unsigned hardware_threads);
+    // The hardware threads this process may use (its CPU affinity).
+    static unsigned hardware_threads();
     static int worker_count();
 
     // Sends run() to a pool of the caller's making (null: the process pool

@@ -1,6 +1,9 @@
 // Start-up, errors, paths, processor count and clocks.
 #include "bridge.h"
 
+#include <sched.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
@@ -117,7 +120,15 @@ char* SDL_GetPrefPath(const char* org, const char* app)
     return ::SDL_GetPrefPath(org ? org : "", app);
 }
 
-int SDL_GetNumLogicalCPUCores() { return ::SDL_GetCPUCount(); }
+// Only the cores this process may run on count (taskset, a container's
+// cpuset): the defaults that follow from the count are for what it gets.
+int SDL_GetNumLogicalCPUCores()
+{
+    const int all = ::SDL_GetCPUCount();
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return all;
+    return std::min(all, CPU_COUNT(&allowed));
+}
 
 Uint64 SDL_GetTicksNS()
 {

@@ -45,6 +45,7 @@ const char* SDL_GetBasePath();
 // A null organisation leaves that level out.
 char* SDL_GetPrefPath(const char* org, const char* app);
 
+// The logical cores this process may run on (its CPU affinity).
 int SDL_GetNumLogicalCPUCores();
 
 // Monotonic time since the layer was first used.
