@@ -94,6 +94,23 @@ extern "C" int __wrap_remove(const char* path) { return refused(path) ? -1 : __r
 
 namespace {
 
+// The two kinds of file the program saves: a save image and settings.ini.
+struct save_case {
+    const char* what;
+    std::string target;
+    std::function<void()> save;
+};
+
+std::vector<save_case> both_saves(const std::string& folder, const std::vector<std::uint8_t>& image)
+{
+    return {
+        {"save image", folder + "/nvram.sav",
+         [folder, &image] { save_file_atomically(folder + "/nvram.sav", image.data(), image.size()); }},
+        {"settings", folder + "/settings.ini",
+         [folder] { save_settings(default_settings(4, false), folder + "/settings.ini"); }},
+    };
+}
+
 // Save images and settings.ini alike: the temporary file's data are flushed
 // before it takes the target's name, and the folder after, so a crash of the
 // machine leaves the old file or the whole new one.
@@ -102,15 +119,7 @@ TEST(saves_order, data_flushed_before_the_rename_and_the_folder_after)
     scratch_dir dir;
     const std::string folder = real(dir.path());
     const std::vector<std::uint8_t> image = pattern_bytes(0x4000, 3);
-    const struct {
-        const char* what;
-        std::string target;
-        std::function<void()> save;
-    } cases[] = {
-        {"save image", folder + "/nvram.sav",
-         [&] { save_file_atomically(folder + "/nvram.sav", image.data(), image.size()); }},
-        {"settings", folder + "/settings.ini", [&] { save_settings(default_settings(4, false), folder + "/settings.ini"); }},
-    };
+    const std::vector<save_case> cases = both_saves(folder, image);
     for (const auto& c : cases) {
         for (int round = 0; round < 2; round++) {  // a new file, then one replacing it
             watch_t watch;
@@ -165,15 +174,7 @@ TEST(saves_order, a_failed_flush_is_a_failed_save)
     scratch_dir dir;
     const std::string folder = real(dir.path());
     const std::vector<std::uint8_t> image = pattern_bytes(0x4000, 5);
-    const struct {
-        const char* what;
-        std::string target;
-        std::function<void()> save;
-    } cases[] = {
-        {"save image", folder + "/nvram.sav",
-         [&] { save_file_atomically(folder + "/nvram.sav", image.data(), image.size()); }},
-        {"settings", folder + "/settings.ini", [&] { save_settings(default_settings(4, false), folder + "/settings.ini"); }},
-    };
+    const std::vector<save_case> cases = both_saves(folder, image);
     for (const auto& c : cases) {
         const std::vector<std::uint8_t> previous = pattern_bytes(300, 8);
         write_bytes(c.target, previous);
