@@ -18,7 +18,7 @@ build=${QN_TSAN_BUILD_DIR:-build/tsan}
 jobs=$(nproc)
 # The same clang, runtime and symbolizer as the fuzz build.
 source tools/fuzz_config.sh
-test_dirs=(video polygons smoothing host host_app menu program_run rec x64)
+test_dirs=(video polygons smoothing host host_app menu program_run rec x64 sdl3)
 
 # -O1 with assertions, as the fuzz build: quick to build, and line tables
 # are all a report needs.
