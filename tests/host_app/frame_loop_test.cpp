@@ -551,6 +551,11 @@ TEST_F(frame_loop_keys, f3_resets_the_game)
     run(1);
     EXPECT_EQ(host.board->tiles.tile_ram[tile], synth::picture_tile(30, 20));
     EXPECT_FALSE(host.paused) << "a reset ends the pause";
+    // The reset clears and presents the window itself: a drawing still
+    // waiting for its present is gone.
+    host.drawing_unpresented = true;
+    reset_game(host);
+    EXPECT_FALSE(host.drawing_unpresented);
 }
 
 TEST_F(frame_loop_keys, f6_steps_the_shape_and_wraps)
@@ -661,4 +666,63 @@ TEST_F(frame_loop_keys, pad_combinations_and_moves_reach_the_board)
     buttons({});
     run(1);
     EXPECT_EQ(host.board->inputs[1], 0xFF);
+}
+
+namespace {
+
+// What the loop tells of its pictures: handed to the renderer or presented,
+// with the emulated frame count at that moment.
+struct presentation_event {
+    bool presented;
+    uint64_t frame;
+};
+std::vector<presentation_event> presentation_log;
+void log_presentation(const host_state& host, bool presented)
+{
+    presentation_log.push_back({presented, host.board->frame_count});
+}
+
+}  // namespace
+
+// Presented late, each pass's picture goes out in the next pass, once that
+// pass's frames have run, and before its own picture is drawn; on time, at
+// the end of its own pass. Either way pictures go out in turn, each once.
+// SDL's dummy driver draws without OpenGL, so its presents never wait for a
+// display: the loop left to choose presents late.
+TEST_F(frame_loop_keys, a_picture_is_presented_after_the_next_pass_frames_where_presents_do_not_wait)
+{
+    EXPECT_TRUE(present_late_for(host));
+    for (int late : {-1, 1, 0}) {
+        SCOPED_TRACE("present_late " + std::to_string(late));
+        fake_now = 5000000000;
+        loop_options_t opt;
+        opt.quit_after = 200;
+        opt.clock = fake_clock;
+        opt.wait = fake_wait;
+        opt.clock_anchor = fake_now;
+        opt.present_late = late;
+        opt.presentation = log_presentation;
+        presentation_log.clear();
+        run_frame_loop(host, opt);
+        int drawn = 0, presented = 0, after_frames = 0;
+        for (size_t i = 0; i < presentation_log.size(); i++) {
+            const presentation_event& e = presentation_log[i];
+            if (!e.presented) {
+                drawn++;
+                continue;
+            }
+            presented++;
+            ASSERT_GT(i, 0u);
+            ASSERT_FALSE(presentation_log[i - 1].presented) << "one present per picture";
+            after_frames += e.frame > presentation_log[i - 1].frame;
+        }
+        EXPECT_EQ(drawn, 200);
+        if (late != 0) {
+            EXPECT_EQ(presented, 199) << "the last picture is drawn, never presented";
+            EXPECT_GE(after_frames, 180) << "frames run between a picture and its present";
+        } else {
+            EXPECT_EQ(presented, 200);
+            EXPECT_EQ(after_frames, 0);
+        }
+    }
 }
