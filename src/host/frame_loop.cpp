@@ -240,12 +240,12 @@ void run_frame_loop(host_state& host, loop_options_t& opt)
     bool menu_was_open = menu_open(host);
     bool sound_started = false;
     const bool present_late = opt.present_late >= 0 ? opt.present_late > 0 : present_late_for(host);
-    host.drawing_unpresented = false;
 
     // The present and the pacing after it.
     auto present = [&](SDL_WindowFlags wf) {
         SDL_RenderPresent(host.renderer);
         host.drawing_unpresented = false;
+        host.presented = true;
         if (opt.presentation) opt.presentation(host, true);
         const uint64_t now = clock();
         if (!opt.hidden) {
@@ -290,9 +290,10 @@ void run_frame_loop(host_state& host, loop_options_t& opt)
             const uint64_t t0 = clock();
             const bool audio = host.audio_stream != nullptr;
             const int queued = audio && !tab ? SDL_GetAudioStreamQueued(host.audio_stream) : 0;
-            // The device starts once a whole pass (frames and picture) queued
-            // sound ahead of it: the first passes are the slow ones.
-            if (!sound_started && queued > 0) {
+            // The device starts once a pass queued sound ahead of it and the
+            // first picture is out: the first passes, and the renderer's first
+            // present, are the slow ones.
+            if (!sound_started && queued > 0 && host.presented) {
                 SDL_ResumeAudioStreamDevice(host.audio_stream);
                 sound_started = true;
             }

@@ -530,6 +530,11 @@ TEST_F(frame_loop_keys, the_sound_device_starts_once_a_pass_queued_sound)
     run(1);
     EXPECT_GT(SDL_GetAudioStreamQueued(host.audio_stream), 0);
     EXPECT_TRUE(SDL_AudioStreamDevicePaused(host.audio_stream)) << "silent through the first pass";
+    // The dummy driver's presents are late: the first picture goes out in
+    // the second pass, and the device starts in the third.
+    ASSERT_TRUE(present_late_for(host));
+    run(1);
+    EXPECT_TRUE(SDL_AudioStreamDevicePaused(host.audio_stream)) << "silent until the first picture is out";
     run(1);
     EXPECT_FALSE(SDL_AudioStreamDevicePaused(host.audio_stream));
     SDL_DestroyAudioStream(host.audio_stream);
@@ -703,6 +708,7 @@ TEST_F(frame_loop_keys, a_picture_is_presented_after_the_next_pass_frames_where_
         opt.present_late = late;
         opt.presentation = log_presentation;
         presentation_log.clear();
+        host.drawing_unpresented = false;  // each run on its own: the last run's drawing is dropped
         run_frame_loop(host, opt);
         int drawn = 0, presented = 0, after_frames = 0;
         for (size_t i = 0; i < presentation_log.size(); i++) {
