@@ -59,6 +59,44 @@ void BM_downsample_3x(benchmark::State& state)
 }
 BENCHMARK(BM_downsample_3x)->Unit(benchmark::kMillisecond);
 
+// One picture of the synthetic set's scene (tile bars, echo and the 3-D
+// figures), the emulation left out: the board runs two seconds, then the same
+// picture is drawn again and again, halfway between the last two frames
+// where motion smoothing is on (above scale 1). Args: scale, threads (0: all
+// the pool would use plus the caller). 16:9.
+void BM_synthetic_picture(benchmark::State& state)
+{
+    const int scale = int(state.range(0));
+    const int threads = state.range(1) > 0 ? int(state.range(1))
+                                           : row_pool::workers_for(row_pool::hardware_threads()) + 1;
+    row_pool pool(threads - 1);
+    row_pool::route(&pool);
+    torvik b(synth::make_regions());
+    b.set_render_factor(scale);
+    b.set_aspect_ratio(16.0f / 9.0f);
+    b.set_smoothing(scale > 1);
+    b.reset();
+    for (int i = 0; i < 120; i++) b.run_frame();
+    const double r = double(b.frame_count) - 0.5;
+    auto picture = [&] {
+        if (scale > 1) b.render_smoothed(r);
+        else b.redraw();
+    };
+    picture();  // past the first touch of every buffer
+    for (auto _ : state) {
+        picture();
+        benchmark::DoNotOptimize(b.screen.pixels.data());
+    }
+    state.counters["frame_share"] = frame_share();
+    state.counters["objects"] = b.current.empty() ? 0 : b.current.objects;
+    row_pool::route(nullptr);
+}
+BENCHMARK(BM_synthetic_picture)
+    ->ArgNames({"scale", "threads"})
+    ->ArgsProduct({{1, 2, 3, 4, 6}, {1, 2, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 // A board of random tiles showing `objects` one-quad objects per list, the
 // lists alternating between two poses so that the pictures blend.
 std::unique_ptr<torvik> quad_scene(int factor, int objects)

@@ -255,6 +255,7 @@ void reset_game(host_state& host)
         SDL_SetRenderDrawColor(host.renderer, 0, 0, 0, 255);
         SDL_RenderClear(host.renderer);
         SDL_RenderPresent(host.renderer);
+        host.drawing_unpresented = false;  // cleared away
     }
     reset_board(host);
     if (pc_play_style) boot_skip(host);

@@ -172,6 +172,12 @@ void perf_report(host_state& host, perf_t& perf, int passes, uint64_t now)
 
 }  // namespace
 
+bool present_late_for(const host_state& host)
+{
+    int interval = 0;
+    return !host.renderer || !SDL_GL_GetSwapInterval(&interval) || interval == 0;
+}
+
 std::vector<std::string> split_menu_keys(const char* value)
 {
     std::vector<std::string> names;
@@ -233,6 +239,23 @@ void run_frame_loop(host_state& host, loop_options_t& opt)
     input_dumps dumps(opt.input_dumps);
     bool menu_was_open = menu_open(host);
     bool sound_started = false;
+    const bool present_late = opt.present_late >= 0 ? opt.present_late > 0 : present_late_for(host);
+
+    // The present and the pacing after it.
+    auto present = [&](SDL_WindowFlags wf) {
+        SDL_RenderPresent(host.renderer);
+        host.drawing_unpresented = false;
+        host.presented = true;
+        if (opt.presentation) opt.presentation(host, true);
+        const uint64_t now = clock();
+        if (!opt.hidden) {
+            if (const uint64_t wait = present_delay(now, present_slot, refresh_period)) wait_for(wait);
+            if (passes_run <= 120 && passes_run % 30 == 0 && !(wf & SDL_WINDOW_INPUT_FOCUS))
+                SDL_RaiseWindow(host.window);
+        } else {
+            if (const uint64_t wait = hidden_present_delay(now, hidden_slot)) wait_for(wait);
+        }
+    };
 
     while (host.running) {
         if (opt.quit_after >= 0) {
@@ -267,9 +290,10 @@ void run_frame_loop(host_state& host, loop_options_t& opt)
             const uint64_t t0 = clock();
             const bool audio = host.audio_stream != nullptr;
             const int queued = audio && !tab ? SDL_GetAudioStreamQueued(host.audio_stream) : 0;
-            // The device starts once a whole pass (frames and picture) queued
-            // sound ahead of it: the first passes are the slow ones.
-            if (!sound_started && queued > 0) {
+            // The device starts once a pass queued sound ahead of it and the
+            // first picture is out: the first passes, and the renderer's first
+            // present, are the slow ones.
+            if (!sound_started && queued > 0 && host.presented) {
                 SDL_ResumeAudioStreamDevice(host.audio_stream);
                 sound_started = true;
             }
@@ -320,8 +344,10 @@ void run_frame_loop(host_state& host, loop_options_t& opt)
             }
         }
 
-        // Presentation.
+        // Presentation. Presented late, the last pass's picture goes out
+        // now, before this pass's upload replaces the texture it is drawn from.
         const uint64_t present_start = clock();
+        if (host.drawing_unpresented) present(wf);
         if (host.picture_changed && host.picture_texture) {
             int w = 0, h = 0;
             const uint32_t* p = get_picture(host, &w, &h);
@@ -334,18 +360,13 @@ void run_frame_loop(host_state& host, loop_options_t& opt)
         if (host.menu) host.menu->render();
         if (opt.quit_after >= 0 && pass == opt.quit_after) dump_window(host, "build/host_window.png");
         dumps.presenting(host, passes_run);
-        SDL_RenderPresent(host.renderer);
-
-        // Pacing.
-        const uint64_t now = clock();
-        if (!opt.hidden) {
-            if (const uint64_t wait = present_delay(now, present_slot, refresh_period)) wait_for(wait);
-            if (passes_run <= 120 && passes_run % 30 == 0 && !(wf & SDL_WINDOW_INPUT_FOCUS))
-                SDL_RaiseWindow(host.window);
+        if (opt.presentation) opt.presentation(host, false);
+        if (present_late) {
+            SDL_FlushRenderer(host.renderer);
+            host.drawing_unpresented = true;
         } else {
-            if (const uint64_t wait = hidden_present_delay(now, hidden_slot)) wait_for(wait);
+            present(wf);
         }
-
         perf.picture_ns += clock() - present_start;
 
         if (opt.quit_after < 0 && save_watch.step(clock(), [&] { return save_images_fingerprint(host); }))

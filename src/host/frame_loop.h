@@ -16,11 +16,25 @@ struct loop_options_t {
     // The clock the loop paces itself by and its wait (null: SDL's); a test's own runs the loop in its time.
     uint64_t (*clock)() = nullptr;
     void (*wait)(uint64_t ns) = nullptr;
+    // 1: each pass's picture is presented in the next pass, after its frames
+    // and in-between picture; 0: at the end of its own pass; -1: as the
+    // renderer asks (present_late_for).
+    int present_late = -1;
+    // Told of each picture handed to the renderer (presented false) and of
+    // each present (true).
+    void (*presentation)(const host_state& host, bool presented) = nullptr;
 };
 
 std::vector<std::string> split_menu_keys(const char* value);
 // "esc", "up", "down", "left", "right", "enter", else SDL's key names; 0 unknown.
 int menu_key_scancode(const std::string& name);
+
+// Whether pictures are presented a pass late: where a present does not wait
+// for the display (no swap interval took, so SDL keeps vsync with a sleep, or
+// there is none), a renderer that draws on the processor then draws a pass's
+// picture while the next pass runs its frames. Where presents wait for the
+// display, presenting at the pass's end keeps the input a refresh fresher.
+bool present_late_for(const host_state& host);
 
 // Runs until running is false or QN_QUIT_AFTER is reached; in the latter case
 // build/host_last.png is written.

@@ -75,6 +75,8 @@ struct host_state {
     bool running = true;
     bool paused = false;
     bool picture_changed = true;
+    bool drawing_unpresented = false;  // the frame loop's last drawing waits for its present
+    bool presented = false;            // the frame loop has presented a picture
     bool perf_title = false;
     SDL_Gamepad* pads[2] = {nullptr, nullptr};
     pad_state_t pad_states[2];

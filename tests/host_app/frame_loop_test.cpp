@@ -530,6 +530,11 @@ TEST_F(frame_loop_keys, the_sound_device_starts_once_a_pass_queued_sound)
     run(1);
     EXPECT_GT(SDL_GetAudioStreamQueued(host.audio_stream), 0);
     EXPECT_TRUE(SDL_AudioStreamDevicePaused(host.audio_stream)) << "silent through the first pass";
+    // The dummy driver's presents are late: the first picture goes out in
+    // the second pass, and the device starts in the third.
+    ASSERT_TRUE(present_late_for(host));
+    run(1);
+    EXPECT_TRUE(SDL_AudioStreamDevicePaused(host.audio_stream)) << "silent until the first picture is out";
     run(1);
     EXPECT_FALSE(SDL_AudioStreamDevicePaused(host.audio_stream));
     SDL_DestroyAudioStream(host.audio_stream);
@@ -551,6 +556,11 @@ TEST_F(frame_loop_keys, f3_resets_the_game)
     run(1);
     EXPECT_EQ(host.board->tiles.tile_ram[tile], synth::picture_tile(30, 20));
     EXPECT_FALSE(host.paused) << "a reset ends the pause";
+    // The reset clears and presents the window itself: a drawing still
+    // waiting for its present is gone.
+    host.drawing_unpresented = true;
+    reset_game(host);
+    EXPECT_FALSE(host.drawing_unpresented);
 }
 
 TEST_F(frame_loop_keys, f6_steps_the_shape_and_wraps)
@@ -661,4 +671,64 @@ TEST_F(frame_loop_keys, pad_combinations_and_moves_reach_the_board)
     buttons({});
     run(1);
     EXPECT_EQ(host.board->inputs[1], 0xFF);
+}
+
+namespace {
+
+// What the loop tells of its pictures: handed to the renderer or presented,
+// with the emulated frame count at that moment.
+struct presentation_event {
+    bool presented;
+    uint64_t frame;
+};
+std::vector<presentation_event> presentation_log;
+void log_presentation(const host_state& host, bool presented)
+{
+    presentation_log.push_back({presented, host.board->frame_count});
+}
+
+}  // namespace
+
+// Presented late, each pass's picture goes out in the next pass, once that
+// pass's frames have run, and before its own picture is drawn; on time, at
+// the end of its own pass. Either way pictures go out in turn, each once.
+// SDL's dummy driver draws without OpenGL, so its presents never wait for a
+// display: the loop left to choose presents late.
+TEST_F(frame_loop_keys, a_picture_is_presented_after_the_next_pass_frames_where_presents_do_not_wait)
+{
+    EXPECT_TRUE(present_late_for(host));
+    for (int late : {-1, 1, 0}) {
+        SCOPED_TRACE("present_late " + std::to_string(late));
+        fake_now = 5000000000;
+        loop_options_t opt;
+        opt.quit_after = 200;
+        opt.clock = fake_clock;
+        opt.wait = fake_wait;
+        opt.clock_anchor = fake_now;
+        opt.present_late = late;
+        opt.presentation = log_presentation;
+        presentation_log.clear();
+        host.drawing_unpresented = false;  // each run on its own: the last run's drawing is dropped
+        run_frame_loop(host, opt);
+        int drawn = 0, presented = 0, after_frames = 0;
+        for (size_t i = 0; i < presentation_log.size(); i++) {
+            const presentation_event& e = presentation_log[i];
+            if (!e.presented) {
+                drawn++;
+                continue;
+            }
+            presented++;
+            ASSERT_GT(i, 0u);
+            ASSERT_FALSE(presentation_log[i - 1].presented) << "one present per picture";
+            after_frames += e.frame > presentation_log[i - 1].frame;
+        }
+        EXPECT_EQ(drawn, 200);
+        if (late != 0) {
+            EXPECT_EQ(presented, 199) << "the last picture is drawn, never presented";
+            EXPECT_GE(after_frames, 180) << "frames run between a picture and its present";
+        } else {
+            EXPECT_EQ(presented, 200);
+            EXPECT_EQ(after_frames, 0);
+        }
+    }
 }

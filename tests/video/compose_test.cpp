@@ -108,6 +108,41 @@ TEST(compose, factor_n_blocks_equal_the_factor_1_picture) {
     }
 }
 
+// Layers that would draw nothing are passed over whole (no pass, no copy):
+// the picture is the one every pass and copy make, at factor 1 and above,
+// with and without margins, in the wide state (side fills) and out of it.
+TEST(compose, layers_without_pixels_to_show_change_nothing) {
+    std::mt19937 rng(31);
+    auto b = make_board();
+    int passed_over = 0;
+    for (int scene = 0; scene < 12; scene++) {
+        random_scene(*b, rng);
+        // Some maps of one priority only, some blank.
+        for (int m = 0; m < 4; m++) {
+            const int kind = int(rng() % 3);
+            for (int i = m * 0x1000; i < (m + 1) * 0x1000; i++) {
+                uint16_t& w = b->tiles.tile_ram[size_t(i)];
+                if (kind == 1) w &= 0x7FFF;
+                if (kind == 2) w |= 0x8000;
+            }
+        }
+        b->tiles.dirty = true;
+        set_work_u32(*b, shape_word, rng() % 2 ? 0x5020F0 : 1);
+        const int f = 1 + scene % 3;
+        b->set_render_factor(f);
+        b->set_aspect_ratio(scene % 2 ? aspect_16_9 : 1.0f);
+        b->redraw();
+        const bitmap_rgb32 shown = b->screen;
+        for (int layer = 0; layer < 8; layer++) passed_over += !b->tiles.layer_draws(layer, 0);
+        // Every pass and copy made: the flags say every priority is there.
+        for (auto& halves : b->tiles.has_priority) halves = {true, true};
+        b->redraw();
+        EXPECT_EQ(compare_or_dump(shown, b->screen, "compose_passed_over_" + std::to_string(scene)), 0)
+            << "scene " << scene << " factor " << f;
+    }
+    EXPECT_GT(passed_over, 10);
+}
+
 // In the wide state the opaque background layers are stretched over the
 // whole width, one native row per f output rows.
 TEST(compose, background_layers_stretch_over_the_margins) {

@@ -216,3 +216,54 @@ TEST(tiles, position_ids_name_the_map_pixel) {
     c.draw(4, 0x10000, &ids);
     EXPECT_EQ(ids[5], uint32_t(5 | 3 << 18));
 }
+
+// A pass that layer_draws rules out leaves every pixel as it was, and the
+// flags follow the tiles through later decodes: maps mixed, of one priority
+// only, or blank, under every scroll and split setting.
+TEST(tiles, a_pass_ruled_out_draws_nothing) {
+    std::mt19937 rng(4242);
+    torvik::tile_state tiles;
+    std::vector<uint32_t> palette(8192);
+    random_palette(palette.data(), rng);
+    random_tile_ram(tiles, rng);
+    for (int i = 0; i < 16; i++) tiles.char_ram[size_t(i)] = 0;  // character 0 is blank
+    int ruled_out = 0, drawing = 0, failures = 0;
+    for (int trial = 0; trial < 400 && failures < 3; trial++) {
+        // Every few trials some maps change kind, decoded tile by tile.
+        if (trial % 4 == 0) {
+            const int m = int(rng() % 4);
+            const int kind = int(rng() % 4);  // 0 mixed, 1 priority 0 only, 2 priority 1 only, 3 blank
+            for (int i = m * 0x1000; i < (m + 1) * 0x1000; i++) {
+                uint16_t w = uint16_t(rng() | 1);
+                if (kind == 1) w &= 0x7FFF;
+                if (kind == 2) w |= 0x8000;
+                if (kind == 3) w &= 0x8000;
+                tiles.tile_ram[size_t(i)] = w;
+            }
+            // Now and then one tile of the other priority in a map of one kind.
+            if (kind != 0 && rng() % 3 == 0)
+                tiles.tile_ram[size_t(m * 0x1000 + int(rng() % 0x1000))] = uint16_t(kind == 2 ? 0x0005 : 0x8005);
+            tiles.dirty = true;
+        }
+        random_registers(tiles, rng);
+        decode_tilemaps(tiles, palette.data());
+        const int layer = int(rng() % 8);
+        const int flags = rng() % 4 == 0 ? 0x10000 : 0;
+        tiles.x_offset = rng() % 2 ? int(rng() % 100) : 0;
+        bitmap_rgb32 out;
+        out.resize(496 + 2 * tiles.x_offset, 384);
+        std::fill(out.pixels.begin(), out.pixels.end(), sentinel);
+        tiles.draw_layer(out, {0, out.width - 1, 0, out.height - 1}, layer, flags);
+        bool untouched = true;
+        for (uint32_t p : out.pixels) untouched &= p == sentinel;
+        if (tiles.layer_draws(layer, flags)) {
+            drawing++;
+            continue;
+        }
+        ruled_out++;
+        EXPECT_TRUE(untouched) << "trial " << trial << " layer " << layer << " flags " << flags;
+        failures += !untouched;
+    }
+    EXPECT_GT(ruled_out, 40);
+    EXPECT_GT(drawing, 40);
+}

@@ -35,6 +35,8 @@ public:
         int x_offset = 0;
         std::array<std::vector<uint16_t>, 4> pixels;  // colour index per map pixel
         std::array<std::vector<uint8_t>, 4> priority;  // 0 transparent, else 0x10 | priority bit
+        // Per map and priority bit, whether any pixel of the decoded map has it.
+        std::array<std::array<bool, 2>, 4> has_priority{};
         const uint32_t* palette = nullptr;
         uint32_t* ids = nullptr;  // when set, drawn pixels also record their map position
         // The RAM contents the caches were decoded from, so that a decode
@@ -48,6 +50,9 @@ public:
         // independently, so threads may draw disjoint row ranges at once.
         void draw_layer_rows(bitmap_rgb32& dst, const rectangle& clip, int layer, int flags, int y_first,
                              int y_end);
+        // False when the pass would draw no pixel at all: its map is off, or
+        // (outside opaque mode) no pixel of the maps it reads has its priority.
+        bool layer_draws(int layer, int flags) const;
     };
 
     // A FIFO of 32-bit words between the V60 and the geometry processor.

@@ -131,6 +131,10 @@ bool tile_layer_skipped(int layer) { return (tile_skip() >> (layer & 31)) & 1; }
 
 void torvik::draw_tiles(bitmap_rgb32& dst, const rectangle& clip, int layer, int flags) {
     if (tile_layer_skipped(layer)) return;
+    // A pass that would draw nothing leaves the output as it is: no pass and
+    // no copy. The opaque backgrounds always run, since the side art and the
+    // sky matching read layer 4 from the layer buffer.
+    if (!(flags & opaque_mode) && !tiles.layer_draws(layer, flags)) return;
     if (render_factor == 1 && margin == 0) {
         flush_band_steps(*this, dst);  // queued steps come first
         tiles.x_offset = 0;

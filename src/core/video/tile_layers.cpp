@@ -161,6 +161,12 @@ void decode_tile(torvik::tile_state& t, int m, int ty, int tx) {
 constexpr int map_words = 4 * 0x1000;  // the four tilemaps' tile words
 constexpr int char_count = char_ram_words / 16;
 
+void note_priorities(torvik::tile_state& t, int m) {
+    const std::vector<uint8_t>& p = t.priority[size_t(m)];
+    for (int half = 0; half < 2; half++)
+        t.has_priority[size_t(m)][size_t(half)] = std::memchr(p.data(), 0x10 | half, p.size()) != nullptr;
+}
+
 }  // namespace
 
 void decode_tilemaps(torvik::tile_state& t, const uint32_t* palette) {
@@ -176,6 +182,7 @@ void decode_tilemaps(torvik::tile_state& t, const uint32_t* palette) {
             t.priority[size_t(m)].resize(size_t(map_size) * map_size);
             for (int ty = 0; ty < 64; ty++)
                 for (int tx = 0; tx < 64; tx++) decode_tile(t, m, ty, tx);
+            note_priorities(t, m);
         }
         t.decoded_chars.assign(t.char_ram.begin(), t.char_ram.begin() + char_ram_words);
         t.decoded_tiles.assign(t.tile_ram.begin(), t.tile_ram.begin() + map_words);
@@ -197,13 +204,29 @@ void decode_tilemaps(torvik::tile_state& t, const uint32_t* palette) {
             any_char = true;
         }
     }
+    unsigned touched = 0;
     for (int i = 0; i < map_words; i++) {
         const uint16_t w = t.tile_ram[size_t(i)];
         if (w == t.decoded_tiles[size_t(i)] && !(any_char && changed_char[w & 0x3FFF])) continue;
         t.decoded_tiles[size_t(i)] = w;
         decode_tile(t, i >> 12, (i >> 6) & 63, i & 63);
+        touched |= 1u << (i >> 12);
     }
+    for (int m = 0; m < 4; m++)
+        if (touched & (1u << m)) note_priorities(t, m);
     t.dirty = false;
+}
+
+bool torvik::tile_state::layer_draws(int layer, int flags) const {
+    if (pixels[0].empty() || !palette) return false;
+    layer &= 7;
+    const int m = layer >> 1;
+    const int half = layer & 1;
+    if (tile_ram[size_t(scroll_y_reg + m)] & 0x8000) return false;
+    const int mode = tile_ram[size_t(scroll_y_reg + (m & 2))] & 0x6000;
+    if (mode && ((m & 1) || mode == 0x6000)) return false;  // as draw_layer_rows and draw_split
+    if (flags & opaque_mode) return true;
+    return has_priority[size_t(m)][size_t(half)] || (mode && has_priority[size_t(m ^ 1)][size_t(half)]);
 }
 
 void torvik::tile_state::draw_layer(bitmap_rgb32& dst, const rectangle& clip, int layer, int flags) {

@@ -255,6 +255,21 @@ bool SDL_RenderPresent(SDL_Renderer* renderer)
     return true;
 }
 
+// SDL2 only sends its queue to OpenGL; glFlush then sets the driver to work,
+// so that one drawing on the processor (a software OpenGL) draws while the
+// program goes on, instead of inside the present.
+bool SDL_FlushRenderer(SDL_Renderer* renderer)
+{
+    if (!bridge::valid(renderer, "renderer")) return false;
+    if (::SDL_RenderFlush(renderer->native) != 0) return false;
+    if (::SDL_GL_GetCurrentContext()) {
+        static void (*gl_flush)() = nullptr;
+        if (!gl_flush) gl_flush = reinterpret_cast<void (*)()>(::SDL_GL_GetProcAddress("glFlush"));
+        if (gl_flush) gl_flush();
+    }
+    return true;
+}
+
 SDL_Surface* SDL_RenderReadPixels(SDL_Renderer* renderer, const SDL_Rect* rect)
 {
     if (!bridge::valid(renderer, "renderer")) return nullptr;

@@ -224,6 +224,14 @@ bool SDL_RaiseWindow(SDL_Window* window)
     return true;
 }
 
+bool SDL_GL_GetSwapInterval(int* interval)
+{
+    if (!interval) return SDL_SetError("Parameter 'interval' is invalid");
+    if (!::SDL_GL_GetCurrentContext()) return SDL_SetError("No OpenGL context has been made current");
+    *interval = ::SDL_GL_GetSwapInterval();
+    return true;
+}
+
 bool SDL_ShowCursor() { return bridge::ok(::SDL_ShowCursor(SDL_ENABLE)); }
 
 bool SDL_HideCursor() { return bridge::ok(::SDL_ShowCursor(SDL_DISABLE)); }

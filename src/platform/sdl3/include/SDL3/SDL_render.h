@@ -67,6 +67,9 @@ bool SDL_RenderFillRect(SDL_Renderer* renderer, const SDL_FRect* rect);
 // Drawing outside rect (viewport-relative) is dropped; null switches clipping off.
 bool SDL_SetRenderClipRect(SDL_Renderer* renderer, const SDL_Rect* rect);
 bool SDL_RenderPresent(SDL_Renderer* renderer);
+// Hands the drawing queued so far to the driver, which may start on it
+// before the present.
+bool SDL_FlushRenderer(SDL_Renderer* renderer);
 // The pixels of rect (null: the viewport) as a new surface; destroy it with SDL_DestroySurface.
 SDL_Surface* SDL_RenderReadPixels(SDL_Renderer* renderer, const SDL_Rect* rect);
 

@@ -95,6 +95,10 @@ bool SDL_SetWindowTitle(SDL_Window* window, const char* title);
 const char* SDL_GetWindowTitle(SDL_Window* window);
 bool SDL_RaiseWindow(SDL_Window* window);
 
+// The swap interval of the current OpenGL context: 0 when a present does not
+// wait for the display. False when no context is current.
+bool SDL_GL_GetSwapInterval(int* interval);
+
 bool SDL_ShowCursor();
 bool SDL_HideCursor();
 bool SDL_CursorVisible();
