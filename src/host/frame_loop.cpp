@@ -243,6 +243,9 @@ void run_frame_loop(host_state& host, loop_options_t& opt)
 
     // The present and the pacing after it.
     auto present = [&](SDL_WindowFlags wf) {
+        // Read back here, not where the picture is drawn: presented late, the
+        // key a pass read may meet the picture drawn before it.
+        dumps.presenting(host, passes_run);
         SDL_RenderPresent(host.renderer);
         host.drawing_unpresented = false;
         host.presented = true;
@@ -359,7 +362,6 @@ void run_frame_loop(host_state& host, loop_options_t& opt)
         if (host.picture_texture) SDL_RenderTexture(host.renderer, host.picture_texture, nullptr, nullptr);
         if (host.menu) host.menu->render();
         if (opt.quit_after >= 0 && pass == opt.quit_after) dump_window(host, "build/host_window.png");
-        dumps.presenting(host, passes_run);
         if (opt.presentation) opt.presentation(host, false);
         if (present_late) {
             SDL_FlushRenderer(host.renderer);

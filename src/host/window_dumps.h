@@ -27,7 +27,9 @@ void dump_window(host_state& host, const char* path);
 // build/input_dump_0.png ... build/input_dump_<N + 1>.png, each announced on
 // the error stream as "input dump K: present P frame F inputs SS AA BB"
 // (present = the pass that presented it, frame = the board's frame count,
-// inputs = the last frame's three bytes as the board reads them).
+// inputs = the last frame's three bytes as the board reads them, all at the
+// present: where pictures are presented a pass late, the first present after
+// the change still shows the picture drawn before it).
 class input_dumps {
 public:
     explicit input_dumps(int after) : m_after(after > 0 ? after : 0) {}
