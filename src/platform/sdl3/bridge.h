@@ -57,10 +57,11 @@ struct SDL_Window {
     int pixel_w = 0, pixel_h = 0;
     SDL_Renderer* renderer = nullptr;
     // Fullscreen carried out by the layer itself (an X server without a
-    // window manager): on which X window (SDL2 makes a new one for some
-    // renderers), and where the window was before.
+    // window manager): whether it placed the window, the X window this
+    // fullscreen was settled for (placed, or left to a manager; SDL2 makes a
+    // new one for some renderers), and where the window was before.
     bool placed_over_screen = false;
-    unsigned long placed_x_window = 0;
+    unsigned long settled_x_window = 0;
     SDL_Rect before_fullscreen{};
 };
 

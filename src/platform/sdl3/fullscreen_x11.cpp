@@ -82,13 +82,21 @@ namespace bridge {
 
 void place_for_fullscreen(SDL_Window* window, bool fullscreen)
 {
-    if (!fullscreen && !window->placed_over_screen) return;
+    // Called at every event pump: a fullscreen already settled for this X
+    // window costs no round trip to the server.
+    if (!fullscreen && !window->placed_over_screen) {
+        window->settled_x_window = 0;
+        return;
+    }
     Display* display = nullptr;
     Window x_window = 0;
     if (!x11_window(window->native, &display, &x_window)) return;
     if (fullscreen) {
-        if (window->placed_over_screen && window->placed_x_window == x_window) return;
-        if (window_manager_running(display)) return;
+        if (window->settled_x_window == x_window) return;
+        if (window_manager_running(display)) {
+            window->settled_x_window = x_window;  // the manager carries it out
+            return;
+        }
         ::SDL_Rect screen;
         const int index = ::SDL_GetWindowDisplayIndex(window->native);
         if (index < 0 || ::SDL_GetDisplayBounds(index, &screen) != 0) return;
@@ -99,12 +107,12 @@ void place_for_fullscreen(SDL_Window* window, bool fullscreen)
         }
         move_resize(display, x_window, screen);
         window->placed_over_screen = true;
-        window->placed_x_window = x_window;
+        window->settled_x_window = x_window;
     } else {
         const SDL_Rect& r = window->before_fullscreen;
         move_resize(display, x_window, {r.x, r.y, r.w, r.h});
         window->placed_over_screen = false;
-        window->placed_x_window = 0;
+        window->settled_x_window = 0;
     }
 }
 
