@@ -101,7 +101,15 @@ bool closing(int id)
 {
     picker_list& list = pickers();
     std::lock_guard<std::mutex> hold(list.lock);
-    return list.open[id].closing;
+    const auto it = list.open.find(id);
+    return it != list.open.end() && it->second.closing;
+}
+
+void forget_picker(int id)
+{
+    picker_list& list = pickers();
+    std::lock_guard<std::mutex> hold(list.lock);
+    list.open.erase(id);
 }
 
 // A picker asked to close gets a terminate signal to its process group, and
@@ -132,12 +140,8 @@ constexpr int picker_closed = -2;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
     const int null_fd = open("/dev/null", O_RDWR);
-    if (null_fd < 0 || dup2(null_fd, 0) < 0 || dup2(out_fd, 1) < 0 || dup2(null_fd, 2) < 0) {
-        const int err = errno;
-        if (write(report_fd, &err, sizeof err) < 0) _exit(127);
-        _exit(127);
-    }
-    execve(program, argv, environ);
+    if (null_fd >= 0 && dup2(null_fd, 0) >= 0 && dup2(out_fd, 1) >= 0 && dup2(null_fd, 2) >= 0)
+        execve(program, argv, environ);
     const int err = errno;
     if (write(report_fd, &err, sizeof err) < 0) _exit(127);
     _exit(127);
@@ -171,7 +175,8 @@ int run_picker(const dialog_job& job, std::string* output)
         // start, one asked for after it is seen by the wait below.
         picker_list& list = pickers();
         std::lock_guard<std::mutex> hold(list.lock);
-        if (!list.open[job.id].closing) {
+        const auto it = list.open.find(job.id);
+        if (it != list.open.end() && !it->second.closing) {
             forked = true;
             child = fork();
             if (child == 0)
@@ -259,11 +264,7 @@ int dialog_thread(void* data)
     std::string output;
     const int status = run_picker(*job, &output);
     job.reset();
-    {
-        picker_list& list = pickers();
-        std::lock_guard<std::mutex> hold(list.lock);
-        list.open.erase(id);
-    }
+    forget_picker(id);
     if (status == picker_closed) {
         const char* none[] = {nullptr}; // as a cancel: the program is on its way out
         callback(userdata, none, -1);
@@ -347,10 +348,7 @@ void SDL_ShowOpenFileDialog(SDL_DialogFileCallback callback, void* userdata, SDL
     ::SDL_Thread* thread = ::SDL_CreateThread(dialog_thread, "file dialog", job);
     if (!thread) {
         delete job;
-        picker_list& list = pickers();
-        std::unique_lock<std::mutex> hold(list.lock);
-        list.open.erase(id);
-        hold.unlock();
+        forget_picker(id);
         callback(userdata, nullptr, -1);
         return;
     }
