@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -13,8 +12,6 @@
 #include <thread>
 #include <unistd.h>
 
-extern char** environ;
-
 namespace {
 
 using clock_type = std::chrono::steady_clock;
@@ -22,31 +19,15 @@ using clock_type = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds poll_step{20};
 constexpr const char* prompt = "qn-terminal-ready$ ";
 
-std::string seconds(std::chrono::milliseconds d)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f s", double(d.count()) / 1000.0);
-    return text;
-}
-
 std::vector<std::string> shell_environment(const std::string& folder, const std::vector<std::string>& env)
 {
-    const std::vector<std::string> drop = {"DISPLAY=", "WAYLAND_DISPLAY=", "QN_", "SDL_", "HOME=", "TERM=", "PS1=",
-                                           "PROMPT_COMMAND=", "HISTFILE=", "BASH_ENV=", "ENV="};
-    std::vector<std::string> out;
-    for (char** e = environ; *e; e++) {
-        const std::string v = *e;
-        bool dropped = false;
-        for (const std::string& p : drop) dropped = dropped || v.rfind(p, 0) == 0;
-        for (const std::string& s : env) dropped = dropped || v.compare(0, s.find('=') + 1, s, 0, s.find('=') + 1) == 0;
-        if (!dropped) out.push_back(v);
-    }
     // No history file: a shell that saves one as it hangs up is slower to go.
-    for (const std::string& s : {"HOME=" + folder, std::string("TERM=dumb"), std::string("PS1=") + prompt,
-                                 std::string("HISTFILE=/dev/null")})
-        out.push_back(s);
-    out.insert(out.end(), env.begin(), env.end());
-    return out;
+    std::vector<std::string> set = {"HOME=" + folder, "TERM=dumb", std::string("PS1=") + prompt,
+                                    "HISTFILE=/dev/null"};
+    set.insert(set.end(), env.begin(), env.end());
+    return environment_with({"DISPLAY=", "WAYLAND_DISPLAY=", "QN_", "SDL_", "HOME=", "TERM=", "PS1=",
+                             "PROMPT_COMMAND=", "HISTFILE=", "BASH_ENV=", "ENV="},
+                            set);
 }
 
 }  // namespace
@@ -125,18 +106,13 @@ testing::AssertionResult terminal_run::failure(const std::string& what)
 testing::AssertionResult terminal_run::wait_for_text(const std::string& text, size_t times,
                                                      std::chrono::milliseconds deadline)
 {
-    const auto count = [&] {
-        size_t n = 0;
-        for (size_t at = m_shown.find(text); at != std::string::npos; at = m_shown.find(text, at + text.size())) n++;
-        return n;
-    };
     const clock_type::time_point end = clock_type::now() + deadline;
     for (;;) {
         take(int(poll_step.count()));
-        if (count() >= times) return testing::AssertionSuccess();
+        if (occurrences(m_shown, text) >= times) return testing::AssertionSuccess();
         if (clock_type::now() >= end)
             return failure("did not show \"" + text + "\"" + (times > 1 ? " " + std::to_string(times) + " times" : "") +
-                           " within " + seconds(deadline));
+                           " within " + seconds_text(deadline));
     }
 }
 
@@ -161,7 +137,7 @@ testing::AssertionResult terminal_run::shell_ended(int* status, std::chrono::mil
         else if (r < 0 && errno != EINTR)
             return testing::AssertionFailure() << "lost the shell: " << std::strerror(errno);
         else if (clock_type::now() >= end)
-            return testing::AssertionFailure() << "the shell did not end within " << seconds(deadline);
+            return testing::AssertionFailure() << "the shell did not end within " << seconds_text(deadline);
         else std::this_thread::sleep_for(poll_step);
     }
     return testing::AssertionSuccess();
@@ -191,12 +167,12 @@ testing::AssertionResult child_exits_with(pid_t pid, int code, std::chrono::mill
         if (clock_type::now() >= end) {
             kill(pid, SIGKILL);
             waitpid(pid, nullptr, 0);
-            return testing::AssertionFailure() << "pid " << pid << " did not end within " << seconds(deadline)
+            return testing::AssertionFailure() << "pid " << pid << " did not end within " << seconds_text(deadline)
                                                << " (killed)";
         }
         std::this_thread::sleep_for(poll_step);
     }
-    const int got = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    const int got = exit_code_of(status);
     if (got == code) return testing::AssertionSuccess();
     return testing::AssertionFailure() << "pid " << pid << " ended with exit code " << got << ", not " << code;
 }

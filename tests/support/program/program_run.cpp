@@ -30,13 +30,6 @@ size_t file_size_or_zero(const std::string& path)
     return ::stat(path.c_str(), &st) == 0 ? size_t(st.st_size) : 0;
 }
 
-std::string seconds(std::chrono::milliseconds d)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f s", double(d.count()) / 1000.0);
-    return text;
-}
-
 struct isolation_rule_t {
     std::vector<std::string> drop;
     std::vector<std::string> set;
@@ -58,21 +51,7 @@ std::vector<std::string> child_environment(const program_launch_t& launch)
     drop.insert(drop.end(), launch.env_drop.begin(), launch.env_drop.end());
     std::vector<std::string> set = rule.set;
     set.insert(set.end(), launch.env.begin(), launch.env.end());
-
-    std::vector<std::string> env;
-    const auto dropped = [&](const std::string& v) {
-        for (const std::string& p : drop)
-            if (v.rfind(p, 0) == 0) return true;
-        for (const std::string& s : set) {
-            const size_t eq = s.find('=');
-            if (eq != std::string::npos && v.compare(0, eq + 1, s, 0, eq + 1) == 0) return true;
-        }
-        return false;
-    };
-    for (char** e = environ; *e; e++)
-        if (!dropped(*e)) env.push_back(*e);
-    env.insert(env.end(), set.begin(), set.end());
-    return env;
+    return environment_with(drop, set);
 }
 
 // A file's contents from start on.
@@ -163,11 +142,7 @@ std::string program_run::out() const
 
 size_t program_run::count(const std::string& text) const
 {
-    if (text.empty()) return 0;
-    const std::string all = log();
-    size_t n = 0;
-    for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + text.size())) n++;
-    return n;
+    return occurrences(log(), text);
 }
 
 bool program_run::still_running()
@@ -177,7 +152,7 @@ bool program_run::still_running()
     const pid_t r = waitpid(m_pid, &status, WNOHANG);
     if (r == 0) return true;
     m_ended = true;
-    if (r == m_pid) m_exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (r == m_pid) m_exit_code = exit_code_of(status);
     return false;
 }
 
@@ -203,7 +178,7 @@ testing::AssertionResult program_run::wait_for(const std::string& what, const st
             if (shown()) return testing::AssertionSuccess();
             return failure("ended (exit code " + std::to_string(m_exit_code) + ") before it showed " + what);
         }
-        if (clock_type::now() >= end) return failure("did not show " + what + " within " + seconds(deadline));
+        if (clock_type::now() >= end) return failure("did not show " + what + " within " + seconds_text(deadline));
         std::this_thread::sleep_for(poll_step);
     }
 }
@@ -240,12 +215,50 @@ testing::AssertionResult program_run::exits_with(int code, std::chrono::millisec
             kill(m_pid, SIGKILL);
             waitpid(m_pid, nullptr, 0);
             m_ended = true;
-            return failure("did not end within " + seconds(deadline) + " (killed)");
+            return failure("did not end within " + seconds_text(deadline) + " (killed)");
         }
         std::this_thread::sleep_for(poll_step);
     }
     if (m_exit_code == code) return testing::AssertionSuccess();
     return failure("ended with exit code " + std::to_string(m_exit_code) + ", not " + std::to_string(code));
+}
+
+std::string seconds_text(std::chrono::milliseconds d)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f s", double(d.count()) / 1000.0);
+    return text;
+}
+
+size_t occurrences(const std::string& all, const std::string& text)
+{
+    if (text.empty()) return 0;
+    size_t n = 0;
+    for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + text.size())) n++;
+    return n;
+}
+
+int exit_code_of(int wait_status)
+{
+    return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+}
+
+std::vector<std::string> environment_with(const std::vector<std::string>& drop, const std::vector<std::string>& set)
+{
+    const auto dropped = [&](const std::string& v) {
+        for (const std::string& p : drop)
+            if (v.rfind(p, 0) == 0) return true;
+        for (const std::string& s : set) {
+            const size_t eq = s.find('=');
+            if (eq != std::string::npos && v.compare(0, eq + 1, s, 0, eq + 1) == 0) return true;
+        }
+        return false;
+    };
+    std::vector<std::string> env;
+    for (char** e = environ; *e; e++)
+        if (!dropped(*e)) env.push_back(*e);
+    env.insert(env.end(), set.begin(), set.end());
+    return env;
 }
 
 std::string read_file(const std::string& path)
@@ -347,7 +360,7 @@ testing::AssertionResult run_tool(const std::vector<std::string>& args, std::chr
 
     if (ended && WIFEXITED(status) && WEXITSTATUS(status) == 0) return testing::AssertionSuccess();
     std::string how;
-    if (killed) how = "did not end within " + seconds(deadline) + " (killed with what it started)";
+    if (killed) how = "did not end within " + seconds_text(deadline) + " (killed with what it started)";
     else if (!ended) how = "was lost (waitpid: " + std::string(std::strerror(lost)) + ")";
     else if (WIFEXITED(status)) how = "ended with exit code " + std::to_string(WEXITSTATUS(status));
     else how = "ended on signal " + std::to_string(WTERMSIG(status));

@@ -94,6 +94,17 @@ private:
     int m_exit_code = -1;
 };
 
+// The helpers' own pieces, for other helpers that start processes.
+// "1.5 s", for deadlines in failure messages.
+std::string seconds_text(std::chrono::milliseconds d);
+// How often text occurs in all (0 for an empty text).
+size_t occurrences(const std::string& all, const std::string& text);
+// A wait status as a shell gives it: the exit code, or 128 + the signal.
+int exit_code_of(int wait_status);
+// The test's environment less the variables that start with one of drop or
+// are named in set ("NAME=value"), with set added.
+std::vector<std::string> environment_with(const std::vector<std::string>& drop, const std::vector<std::string>& set);
+
 // A file's whole contents (empty when it can't be read).
 std::string read_file(const std::string& path);
 
