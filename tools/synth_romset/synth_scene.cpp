@@ -484,29 +484,22 @@ scene_t build()
     l.vec({s.bar_left, bar_bottom, 0});
     l.u32(0);
     l.vec({s.bar_left, bar_top, 0});
-    auto direct = [&](uint32_t flags, float right, float depth) {
+    auto direct = [&](uint32_t flags, float x, float depth, uint16_t brightness) {
         const uint32_t at = l.here();
         l.u32(flags);
         l.u16(0);
-        l.u16(0xFF00);  // full brightness
+        l.u16(brightness);
         l.u32(0);
-        l.vec({right, bar_top, 0});
+        l.vec({x, bar_top, 0});
         l.f32(depth);
-        l.vec({right, bar_bottom, 0});
+        l.vec({x, bar_bottom, 0});
         return at;
     };
-    direct(quad_record | link_strip, bar_right, 2);
-    // Back to the bar's left edge, then the bar in the next colour.
-    {
-        l.u32(quad_record | link_none);
-        l.u16(0);
-        l.u16(0);
-        l.u32(0);
-        l.vec({s.bar_left, bar_top, 0});
-        l.f32(0);
-        l.vec({s.bar_left, bar_bottom, 0});
-    }
-    const uint32_t bar = direct(quad_record | link_strip | next_colour, bar_right, 1);
+    constexpr uint16_t full_brightness = 0xFF00;
+    direct(quad_record | link_strip, bar_right, 2, full_brightness);
+    // Back to the bar's left edge (undrawn), then the bar in the next colour.
+    direct(quad_record | link_none, s.bar_left, 0, 0);
+    const uint32_t bar = direct(quad_record | link_strip | next_colour, bar_right, 1, full_brightness);
     s.bar_x = {bar + 6, bar + 14};
     l.u32(0);  // the record that ends the block
     l.u16(0);
