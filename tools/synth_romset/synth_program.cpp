@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 #include <tuple>
@@ -117,12 +116,7 @@ bytes mulf_s(const operand& s, const operand& d) { return two_fields(0x5C, 0x1A,
 bytes movf_s(const operand& s, const operand& d) { return two_fields(0x5C, 0x08, s, d); }
 bytes cvt_ws(const operand& s, const operand& d) { return two_fields(0x5F, 0x00, s, d); }
 operand word(uint32_t v) { return imm(v, 2); }
-operand f32(float f)
-{
-    uint32_t u;
-    std::memcpy(&u, &f, 4);
-    return imm(u, 2);
-}
+operand f32(float f) { return imm(float_bits(f), 2); }
 enum : uint8_t { b_equal = 0x74, b_not_equal = 0x75, b_lower = 0x72, b_always = 0x7A };
 
 // The start: stack, vector base, the tables the picture needs, list
@@ -203,12 +197,24 @@ void place_figure(assembly& a, int f)
     }
 }
 
-// One frame of the scene: the round's time, the list copied into the back
-// buffer and patched, and the buffers swapped.
+// R1 = the pose table entry for the facing in R2 and the stride step in R1.
+void pose_address(assembly& a, uint32_t table)
+{
+    a.add(shl_w(3, reg(2)));
+    a.add(add_w(reg(2), reg(1)));
+    a.add(mulu_w(word(pose_bytes), reg(1)));
+    a.add(add_w(word(table), reg(1)));
+}
+
+// One frame of the scene: the list copied into the back buffer, the round's
+// time, the list patched, and the buffers swapped.
 void make_frame(assembly& a)
 {
     const scene_t& s = scene();
     read_player_1(a);
+    a.add(mov_w(direct(back_list), reg(10)));
+    a.add(mov_w(word(uint32_t(s.list.size())), reg(3)));
+    a.add(movcu_h(direct(list_template), reg_indirect(10), len_reg(3)));
     a.add(add_w(word(1), direct(round_time)));
     a.add(cmp_w(word(round_frames), direct(round_time)));
     a.branch(b_lower, "playing");
@@ -222,25 +228,16 @@ void make_frame(assembly& a)
 
     // Between rounds the list ends after its set-up: no objects.
     a.label("between_rounds");
-    a.add(mov_w(direct(back_list), reg(10)));
-    a.add(mov_w(word(uint32_t(s.list.size())), reg(3)));
-    a.add(movcu_h(direct(list_template), reg_indirect(10), len_reg(3)));
     a.add(mov_w(word(0xFF), disp_r(10, int32_t(2 * s.break_at), 32)));
     a.branch(b_always, "swap");
 
     a.label("playing");
-    a.add(mov_w(direct(back_list), reg(10)));
-    a.add(mov_w(word(uint32_t(s.list.size())), reg(3)));
-    a.add(movcu_h(direct(list_template), reg_indirect(10), len_reg(3)));
     // Figure 1: facing and stride pick its pose; its place its x.
     a.add(mov_w(direct(stride_1), reg(1)));
     a.add(shl_w(-2, reg(1)));
     a.add(and_w(word(figure_phases - 1), reg(1)));
     a.add(mov_w(direct(facing_1), reg(2)));
-    a.add(shl_w(3, reg(2)));
-    a.add(add_w(reg(2), reg(1)));
-    a.add(mulu_w(word(pose_bytes), reg(1)));
-    a.add(add_w(word(pose_tables), reg(1)));
+    pose_address(a, pose_tables);
     a.add(mov_w(direct(place_1), reg(4)));
     a.add(shl_w(2, reg(4)));
     a.add(mov_w(disp_r(4, int32_t(positions_table), 32), direct(x_1)));
@@ -251,12 +248,9 @@ void make_frame(assembly& a)
     a.add(mov_w(reg(2), reg(1)));
     a.add(shl_w(-1, reg(2)));
     a.add(and_w(word(figure_angles - 1), reg(2)));
-    a.add(shl_w(3, reg(2)));
     a.add(shl_w(-3, reg(1)));
     a.add(and_w(word(figure_phases - 1), reg(1)));
-    a.add(add_w(reg(2), reg(1)));
-    a.add(mulu_w(word(pose_bytes), reg(1)));
-    a.add(add_w(word(pose_tables + pose_table_bytes()), reg(1)));
+    pose_address(a, pose_tables + pose_table_bytes());
     place_figure(a, 1);
     // The round bar: the frames left.
     a.add(mov_w(word(round_frames), reg(7)));
@@ -389,11 +383,8 @@ torvik_regions make_regions()
     put(code_start, code);
     const scene_t& s = scene();
     for (size_t i = 0; i < s.list.size(); i++) put16(r.maincpu, list_template + 2 * uint32_t(i), s.list[i]);
-    for (size_t i = 0; i < s.positions.size(); i++) {
-        uint32_t u;
-        std::memcpy(&u, &s.positions[i], 4);
-        put32(r.maincpu, positions_table + 4 * uint32_t(i), u);
-    }
+    for (size_t i = 0; i < s.positions.size(); i++)
+        put32(r.maincpu, positions_table + 4 * uint32_t(i), float_bits(s.positions[i]));
     for (size_t i = 0; i < s.polygon_palette.size(); i++)
         put16(r.maincpu, polygon_palette_data + 2 * uint32_t(i), s.polygon_palette[i]);
     for (size_t i = 0; i < s.shade_table.size(); i++) put16(r.maincpu, shade_data + 2 * uint32_t(i), s.shade_table[i]);

@@ -3,7 +3,6 @@
 #include "synth_program.h"
 
 #include <cmath>
-#include <cstring>
 
 namespace synth {
 
@@ -58,13 +57,6 @@ frame_t turn_z(double a)
 {
     const double c = std::cos(a), s = std::sin(a);
     return {{{{c, -s, 0}, {s, c, 0}, {0, 0, 1}}}, {}};
-}
-
-uint32_t bits(float f)
-{
-    uint32_t u;
-    std::memcpy(&u, &f, 4);
-    return u;
 }
 
 // The camera: above the fight line and behind it, tilted down, no yaw, so
@@ -140,9 +132,9 @@ public:
 private:
     void put(vec3 v)
     {
-        m_rom.push_back(bits(float(v.x)));
-        m_rom.push_back(bits(float(v.y)));
-        m_rom.push_back(bits(float(v.z)));
+        m_rom.push_back(float_bits(float(v.x)));
+        m_rom.push_back(float_bits(float(v.y)));
+        m_rom.push_back(float_bits(float(v.z)));
     }
     void record(uint32_t flags, vec3 n, vec3 a, vec3 b)
     {
@@ -328,7 +320,7 @@ public:
         u16(uint16_t(v >> 16));
     }
     void s32(int v) { u32(uint32_t(v)); }
-    void f32(float f) { u32(bits(f)); }
+    void f32(float f) { u32(float_bits(f)); }
     void vec(vec3 v)
     {
         f32(float(v.x));
@@ -407,7 +399,7 @@ scene_t build()
             for (int phase = 0; phase < figure_phases; phase++)
                 for (const frame_t& part : pose(figure_x[f], facing(f, angle), phase))
                     for (float e : view_matrix(part)) {
-                        const uint32_t u = bits(e);
+                        const uint32_t u = float_bits(e);
                         for (int b = 0; b < 4; b++) t.push_back(uint8_t(u >> (8 * b)));
                     }
     }

@@ -7,6 +7,7 @@
 // round bar). Built once; the program, the region builder and the tests read it.
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace synth {
@@ -52,6 +53,14 @@ struct scene_t {
 };
 
 const scene_t& scene();
+
+// A float as the words of the set hold it.
+inline uint32_t float_bits(float f)
+{
+    uint32_t u;
+    std::memcpy(&u, &f, 4);
+    return u;
+}
 
 // Word offsets in a display-list matrix command (opcode 11).
 constexpr uint32_t matrix_floats = 2;       // the twelve floats start here
