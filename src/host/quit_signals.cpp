@@ -56,7 +56,12 @@ void catch_quit_signals(std::chrono::nanoseconds together)
     sigemptyset(&sa.sa_mask);
     // Reads and writes that a signal interrupts go on: only the flag changes.
     sa.sa_flags = SA_RESTART;
-    for (int sig : {SIGHUP, SIGINT, SIGTERM}) sigaction(sig, &sa, nullptr);
+    for (int sig : {SIGHUP, SIGINT, SIGTERM}) {
+        // Set aside by whoever started us (nohup, a script's `&`): it stays aside.
+        struct sigaction before {};
+        if (sigaction(sig, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+        sigaction(sig, &sa, nullptr);
+    }
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);

@@ -13,6 +13,11 @@
 // as a session that ends sends its signals together and a user who presses
 // Ctrl+C again because the end is stuck does so later.
 //
+// A quit signal that is ignored when the program starts stays ignored, as
+// a shell leaves it: nohup sets the hang-up aside so the game outlives the
+// terminal, and a script's `quorren &` sets aside interrupts meant for the
+// script.
+//
 // A write to a pipe or socket whose reader has gone (a pager quit, `| head`)
 // fails with an error instead of ending the program: SIGPIPE is ignored.
 

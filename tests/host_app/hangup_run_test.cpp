@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -77,6 +78,88 @@ TEST_F(hang_up, closing_the_terminal_it_was_started_from_saves_and_exits_0)
     EXPECT_TRUE(WIFSIGNALED(shell_status) && WTERMSIG(shell_status) == SIGHUP) << "shell status " << shell_status;
     ASSERT_TRUE(child_exits_with(program, 0)) << term.shown();
     expect_saves("terminal closed");
+}
+
+// Whether sig is set aside (ignored) in the process, from its status.
+bool ignores(pid_t pid, int sig)
+{
+    const std::string status = read_file("/proc/" + std::to_string(pid) + "/status");
+    const size_t at = status.find("\nSigIgn:\t");
+    return at != std::string::npos && (std::strtoull(status.c_str() + at + 9, nullptr, 16) >> (sig - 1) & 1) != 0;
+}
+
+// Under nohup the program starts with hang-ups set aside, so that it outlives
+// the terminal: closing that terminal leaves it playing, and a terminate
+// later still ends it in order.
+TEST_F(hang_up, under_nohup_closing_the_terminal_leaves_it_running)
+{
+    adopt_orphans adopt;
+    terminal_run term(folder, {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "QN_PERF=1"});
+    if (!term.started()) GTEST_SKIP() << "no pseudo-terminal can be had here";
+    ASSERT_TRUE(term.ready());
+    std::string line = "nohup " + shell_word(QUORREN_PATH);
+    for (const std::string& a : set_args) line += " " + a;
+    term.type(line + " > run.txt 2>&1 & echo \"started: $!.\"\n");
+    ASSERT_TRUE(term.wait_for_text("started: ", 2));
+    const std::string shown = term.shown();
+    const size_t at = shown.rfind("started: ") + 9;
+    const pid_t program = pid_t(std::atoi(shown.c_str() + at));
+    ASSERT_GT(program, 0) << shown;
+    const auto timing_lines = [&] { return occurrences(read_file(folder + "/run.txt"), "pictures/s"); };
+    const auto wait_for_lines = [&](size_t n, const char* what) {
+        const auto end = std::chrono::steady_clock::now() + ready_deadline;
+        while (timing_lines() < n) {
+            if (process_ended(program)) return testing::AssertionFailure() << what << ": the program ended\n"
+                                                                            << read_file(folder + "/run.txt");
+            if (std::chrono::steady_clock::now() >= end)
+                return testing::AssertionFailure() << what << ": no timing line within the deadline\n"
+                                                   << read_file(folder + "/run.txt");
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return testing::AssertionSuccess();
+    };
+    ASSERT_TRUE(wait_for_lines(1, "the frame loop running"));
+    EXPECT_TRUE(ignores(program, SIGHUP));
+
+    remove_saves();
+    term.hang_up();
+    int shell_status = 0;
+    ASSERT_TRUE(term.shell_ended(&shell_status));
+    // Two more timing lines, each a couple of seconds of play after the hang-up.
+    ASSERT_TRUE(wait_for_lines(timing_lines() + 2, "after the terminal closed"));
+    ASSERT_EQ(kill(program, SIGTERM), 0);
+    ASSERT_TRUE(child_exits_with(program, 0)) << read_file(folder + "/run.txt");
+    expect_saves("terminate after the hang-up");
+}
+
+// A quit signal set aside when the program starts stays aside (a hang-up
+// under nohup, an interrupt for a game a script started with `&`), however
+// often it comes; the others still end the run in order.
+TEST_F(hang_up, a_signal_set_aside_at_start_stays_aside)
+{
+    const struct {
+        const char* what;
+        int ignored;
+    } cases[] = {
+        {"nohup", SIGHUP},
+        {"started in the background by a script", SIGINT},
+    };
+    for (const auto& c : cases) {
+        program_launch_t l = launch_in(folder, isolation_t::headless, QUORREN_PATH, set_args, {"QN_PERF=1"});
+        l.ignored_signals = {c.ignored};
+        proc = std::make_unique<program_run>(l);
+        program_run& run = *proc;
+        ASSERT_TRUE(run.wait_for_text("pictures/s")) << c.what;
+        EXPECT_TRUE(ignores(run.pid(), c.ignored)) << c.what;
+        remove_saves();
+        run.signal(c.ignored);
+        run.signal(c.ignored);
+        // Still playing: two more timing lines, a couple of seconds each.
+        ASSERT_TRUE(run.wait_for_more("pictures/s", 2)) << c.what;
+        run.signal(SIGTERM);
+        ASSERT_TRUE(run.exits_with(0)) << c.what;
+        expect_saves(c.what);
+    }
 }
 
 // Signals that come together are one request to end, whatever their kinds:

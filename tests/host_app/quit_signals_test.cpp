@@ -20,12 +20,20 @@ using namespace std::chrono_literals;
 
 constexpr int survived = 7;
 
+// The handlers as in a program started with no quit signal set aside, however
+// the tests themselves were started (nohup, say).
+void catch_quit_signals_from_defaults(std::chrono::nanoseconds together)
+{
+    for (const int sig : {SIGHUP, SIGINT, SIGTERM}) std::signal(sig, SIG_DFL);
+    catch_quit_signals(together);
+}
+
 TEST(quit_signals, a_hang_up_only_ever_asks)
 {
     for (const int first : {SIGHUP, SIGINT, SIGTERM}) {
         EXPECT_EXIT(
             {
-                catch_quit_signals(0ns);
+                catch_quit_signals_from_defaults(0ns);
                 if (quit_signal_caught()) std::_Exit(3);
                 std::raise(first);
                 if (!quit_signal_caught()) std::_Exit(4);
@@ -45,7 +53,7 @@ TEST(quit_signals, a_later_interrupt_or_terminate_ends_the_process)
         for (const int second : {SIGINT, SIGTERM}) {
             EXPECT_EXIT(
                 {
-                    catch_quit_signals(0ns);
+                    catch_quit_signals_from_defaults(0ns);
                     std::raise(first);
                     if (!quit_signal_caught()) std::_Exit(4);
                     std::raise(second);
@@ -62,7 +70,7 @@ TEST(quit_signals, signals_that_come_together_are_one_request)
         for (const int second : {SIGINT, SIGTERM}) {
             EXPECT_EXIT(
                 {
-                    catch_quit_signals(1h);
+                    catch_quit_signals_from_defaults(1h);
                     std::raise(first);
                     std::raise(second);
                     std::raise(second);
@@ -79,7 +87,7 @@ TEST(quit_signals, once_the_run_is_ending_an_interrupt_ends_the_process)
 {
     EXPECT_EXIT(
         {
-            catch_quit_signals(0ns);
+            catch_quit_signals_from_defaults(0ns);
             note_quitting();
             std::raise(SIGINT);
             std::_Exit(survived);
@@ -87,13 +95,38 @@ TEST(quit_signals, once_the_run_is_ending_an_interrupt_ends_the_process)
         testing::KilledBySignal(SIGINT), "");
     EXPECT_EXIT(
         {
-            catch_quit_signals(1h);
+            catch_quit_signals_from_defaults(1h);
             note_quitting();
             std::raise(SIGTERM);
             if (!quit_signal_caught()) std::_Exit(4);
             std::_Exit(survived);
         },
         testing::ExitedWithCode(survived), "");
+}
+
+// A quit signal set aside by whoever started the program (nohup, a script
+// starting it in the background) stays aside; the others are still caught.
+TEST(quit_signals, one_ignored_at_start_stays_ignored)
+{
+    for (const int ignored : {SIGHUP, SIGINT, SIGTERM}) {
+        EXPECT_EXIT(
+            {
+                for (const int sig : {SIGHUP, SIGINT, SIGTERM}) std::signal(sig, sig == ignored ? SIG_IGN : SIG_DFL);
+                catch_quit_signals(0ns);
+                struct sigaction now {};
+                if (sigaction(ignored, nullptr, &now) != 0 || now.sa_handler != SIG_IGN) std::_Exit(3);
+                std::raise(ignored);
+                std::raise(ignored);
+                if (quit_signal_caught()) std::_Exit(4);
+                // Another one is still taken as a request to end.
+                std::raise(ignored == SIGHUP ? SIGTERM : SIGHUP);
+                if (!quit_signal_caught()) std::_Exit(5);
+                std::raise(ignored);
+                std::_Exit(survived);
+            },
+            testing::ExitedWithCode(survived), "")
+            << ignored;
+    }
 }
 
 // A write to a pipe with no reader fails with EPIPE and nothing more.

@@ -114,6 +114,8 @@ program_run::program_run(const program_launch_t& launch)
 
     m_pid = fork();
     if (m_pid != 0) return;
+    for (const int sig : {SIGHUP, SIGINT, SIGTERM}) ::signal(sig, SIG_DFL);
+    for (const int sig : launch.ignored_signals) ::signal(sig, SIG_IGN);
     if (chdir(launch.folder.c_str()) != 0) _exit(120);
     if (launch.error_fd >= 0 ? dup2(launch.error_fd, 2) < 0 : !stream_to(2, launch.log)) _exit(121);
     if (!launch.out.empty() && !stream_to(1, launch.out)) _exit(121);

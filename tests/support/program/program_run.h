@@ -40,6 +40,10 @@ struct program_launch_t {
     isolation_t isolation = isolation_t::none;
     std::vector<std::string> env;      // "NAME=value", set over the test's own environment
     std::vector<std::string> env_drop; // variables whose "NAME=value" starts with one of these go
+    // Signals the program starts with set aside, as nohup or a script's `&`
+    // leaves them; the quit signals are otherwise at their defaults, however
+    // the test itself was started.
+    std::vector<int> ignored_signals;
 };
 
 // program with args in folder, env set over what isolation leaves of the
