@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <sys/syscall.h>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -39,7 +40,12 @@ protected:
     void TearDown() override
     {
         proc.reset();
-        if (picker > 0 && !process_ended(picker)) kill(picker, SIGKILL);
+        // A stand-in the program left behind; through its pidfd, which names
+        // that process and no other that gets its pid later.
+        if (picker_fd >= 0) {
+            if (!process_ended(picker)) syscall(SYS_pidfd_send_signal, picker_fd, SIGKILL, nullptr, 0);
+            close(picker_fd);
+        }
         headless_run::TearDown();
     }
 
@@ -63,6 +69,15 @@ protected:
         }
         picker = std::atoi(read_file(file).c_str());
         if (picker <= 0) return testing::AssertionFailure() << "the picker's pid file holds " << read_file(file);
+        if (picker_fd >= 0) close(picker_fd);
+        // Kept only once the process it names is known to be this test's
+        // stand-in: its environment names this test's pid file.
+        picker_fd = int(syscall(SYS_pidfd_open, picker, 0));
+        const std::string environment = read_file("/proc/" + std::to_string(picker) + "/environ");
+        if (picker_fd >= 0 && environment.find("QN_PICKER_PID_FILE=" + file + '\0') == std::string::npos) {
+            close(picker_fd);
+            picker_fd = -1;
+        }
         return testing::AssertionSuccess();
     }
 
@@ -84,6 +99,7 @@ protected:
     }
 
     pid_t picker = -1;
+    int picker_fd = -1;  // a pidfd of the stand-in, while it may be there
 };
 
 // One of the picker's signal settings from its status: blocked or ignored.

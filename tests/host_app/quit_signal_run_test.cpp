@@ -165,6 +165,49 @@ TEST_F(quit_signal, during_start_up_ends_it_with_nothing_written)
     expect_nothing_written();
 }
 
+// A second signal soon after the first, while the way out is stuck, is the
+// same request (a session that ends sends its signals together): the program
+// stays, and ends in order once its way out is free again.
+TEST_F(quit_signal, a_second_one_soon_after_is_the_same_request)
+{
+#if QN_TSAN
+    GTEST_SKIP() << "a program stuck in a write never runs its signal handlers under the thread sanitizer";
+#endif
+    const struct {
+        const char* what;
+        int first, second;
+    } cases[] = {
+        {"interrupt after terminate", SIGTERM, SIGINT},
+        {"Ctrl+C twice", SIGINT, SIGINT},
+        {"terminate after hang-up", SIGHUP, SIGTERM},
+    };
+    for (const auto& c : cases) {
+        stalled_stream_t stream;
+        ASSERT_TRUE(stream.ready());
+        fs::create_directories(folder + "/set");
+        std::ofstream(folder + "/set/settings.ini") << "p1_key_kick = NoSuchKey\n";
+        program_run& run = start_stalled(stream, {});
+        if (!unwatchable.empty()) GTEST_SKIP() << unwatchable;
+        ASSERT_FALSE(HasFailure()) << c.what;
+        const auto taken_again = [&] { return nothing_pending(run.pid()) && waits_writing_its_error_stream(run.pid()); };
+        run.signal(c.first);
+        ASSERT_TRUE(run.wait_for("the first signal taken", taken_again)) << c.what;
+        // Well inside the moment, and yet not so soon that the two merge
+        // into one pending signal or reach the handler together.
+        const auto taken = std::chrono::steady_clock::now();
+        ASSERT_TRUE(run.wait_for("a fifth of the moment past",
+                                 [&] { return std::chrono::steady_clock::now() > taken + quit_signals_together / 5; }))
+            << c.what;
+        run.signal(c.second);
+        ASSERT_TRUE(run.wait_for("the second signal taken, the program still there", taken_again)) << c.what;
+        const std::string said = stream.drain();
+        ASSERT_TRUE(run.exits_with(0)) << c.what << "\n" << said;
+        EXPECT_NE(said.find("quit during start-up: the game didn't start and nothing was saved\n"), std::string::npos)
+            << c.what << "\n" << said;
+        expect_nothing_written();
+    }
+}
+
 // Once a quit signal has come, the program is on its way out; when that way
 // is stuck (here: its error stream), a second signal ends it at once by the
 // signal's own default action.
