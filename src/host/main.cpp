@@ -190,7 +190,8 @@ int SDL_main(int argc, char* argv[])
     board.set_aspect_ratio(ratio > 0 ? ratio : 1.7777778f);
     board.eeprom_header = {table.eeprom_header.words[0], table.eeprom_header.words[1]};
     board.eeprom_header_known = table.eeprom_header.known;
-    if (!board.eeprom_header_known)
+    // Only the PC play style writes the EEPROM's settings.
+    if (pc_play_style && !board.eeprom_header_known)
         std::fprintf(stderr, "the game's EEPROM header is not known (%s gives none): the PC play style "
                              "leaves the EEPROM's settings as they are\n", members_path.c_str());
 

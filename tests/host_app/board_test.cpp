@@ -55,11 +55,17 @@ TEST(e2e_synthetic_board, the_picture_shows_the_echo_and_the_tiles)
     const int ex = (synth::echo_column + 5) * 8 + 16, ey = synth::echo_row * 8 + 16;
     EXPECT_EQ(pixel(ex, ey), synth::character_colour(0xFF));
     EXPECT_EQ(pixel(30 * 8 + 4, 20 * 8 + 4), synth::character_colour(synth::picture_tile(30, 20)));
-    b.inputs[1] = uint8_t(~0x40);
-    b.run_frame();
-    b.run_frame();
-    EXPECT_EQ(pixel(ex, ey), synth::character_colour(0xBF));
-    EXPECT_NE(synth::character_colour(0xBF), synth::character_colour(0xFF));
+    // Every key shows: each bit of player 1's byte held alone changes the
+    // echo block's colour.
+    const uint32_t at_rest = pixel(ex, ey);
+    for (int bit = 0; bit < 8; bit++) {
+        const uint8_t held = uint8_t(~(1 << bit));
+        b.inputs[1] = held;
+        b.run_frame();
+        b.run_frame();
+        EXPECT_EQ(pixel(ex, ey), synth::character_colour(held)) << "bit " << bit;
+        EXPECT_NE(pixel(ex, ey), at_rest) << "bit " << bit;
+    }
 }
 
 TEST(e2e_synthetic_board, the_sound_command_comes_back_from_the_driver)

@@ -310,14 +310,23 @@ TEST_F(startup_failure, command_line_mistakes_exit_2_with_the_usage)
 }
 
 // The game's EEPROM header comes from the member list; while it is unknown
-// one line says so.
-TEST_F(startup_failure, unknown_eeprom_header_is_said_once)
+// one line says so in the PC play style, the only one that applies the
+// EEPROM's settings, and none in the arcade style.
+TEST_F(startup_failure, unknown_eeprom_header_is_said_once_in_the_pc_play_style)
 {
     ASSERT_TRUE(synth::write_loose_files(synth::make_regions(), folder + "/set"));
-    program_run& run = start({"QN_HIDDEN=1", "QN_QUIT_AFTER=3"}, {"--interp", "--scale", "1", "set"});
-    ASSERT_TRUE(run.exits_with(0));
-    const std::string said = run.log();
     const std::string line = "the game's EEPROM header is not known";
-    ASSERT_NE(said.find(line), std::string::npos) << said;
-    EXPECT_EQ(said.find(line), said.rfind(line)) << said;
+    for (const bool arcade : {false, true}) {
+        std::vector<std::string> args = {"--interp", "--scale", "1", "set"};
+        if (arcade) args.insert(args.begin(), "--arcade");
+        program_run& run = start({"QN_HIDDEN=1", "QN_QUIT_AFTER=3"}, args);
+        ASSERT_TRUE(run.exits_with(0)) << arcade;
+        const std::string said = run.log();
+        if (arcade) {
+            EXPECT_EQ(said.find(line), std::string::npos) << said;
+            continue;
+        }
+        ASSERT_NE(said.find(line), std::string::npos) << said;
+        EXPECT_EQ(said.find(line), said.rfind(line)) << said;
+    }
 }

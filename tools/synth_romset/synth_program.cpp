@@ -73,6 +73,11 @@ uint32_t tile_address(int column, int row) { return 0x700000 + 2 * uint32_t(row 
 // Character c: every pixel nibble 1 + c % 15, in palette bank (c >> 3) & 0xFF0.
 uint16_t character_nibble(int c) { return uint16_t(1 + c % 15); }
 
+// Bank b's pen n is colour n - 1 + b * bank_colour_step. Any step but 7 keeps
+// bit 7 of an echoed input byte in sight: it moves the character by 128 (8
+// colours on) and the bank by one, and 8 + 7 colours come round to the same.
+constexpr int bank_colour_step = 4;
+
 void put16(std::vector<uint8_t>& rom, uint32_t at, uint16_t v)
 {
     rom[at] = uint8_t(v);
@@ -354,7 +359,7 @@ uint32_t character_colour(int c)
 {
     const int nibble = character_nibble(c);
     const int bank = ((c >> 3) & 0xFF0) >> 4;
-    const uint16_t cell = palette_cell(nibble - 1 + bank * 7);
+    const uint16_t cell = palette_cell(nibble - 1 + bank * bank_colour_step);
     return widen(cell & 0x1F) << 16 | widen((cell >> 5) & 0x1F) << 8 | widen((cell >> 10) & 0x1F);
 }
 
@@ -365,7 +370,7 @@ torvik_regions make_regions()
     for (int i = 0; i < 32; i++) put16(r.maincpu, palette_data + 2 * uint32_t(i), 0);
     for (int bank = 0; bank < 2; bank++)
         for (int i = 1; i < 16; i++)
-            put16(r.maincpu, palette_data + 2 * uint32_t(bank * 16 + i), palette_cell(i - 1 + bank * 7));
+            put16(r.maincpu, palette_data + 2 * uint32_t(bank * 16 + i), palette_cell(i - 1 + bank * bank_colour_step));
     for (int c = 0; c < 256; c++)
         for (int w = 0; w < 16; w++)
             put16(r.maincpu, char_data + 2 * uint32_t(c * 16 + w), uint16_t(character_nibble(c) * 0x1111));
