@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <thread>
@@ -13,7 +16,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <mutex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -70,12 +76,85 @@ case "$QN_FAKE_ZENITY_MODE" in
     while :; do /bin/sleep 1; done ;;
   broken) exit 5 ;;
   many) printf '%s\n%s\n' "/one/a b.zip" "/two/c'd.zip"; exit 0 ;;
+  big)
+    i=0
+    while [ $i -lt 5000 ]; do printf '/roms/big set %05d.zip\n' $i; i=$((i + 1)); done
+    exit 0 ;;
+  fds)
+    /usr/bin/find /proc/$$/fd -mindepth 1 -fprintf "$QN_FAKE_ZENITY_LOG.fds" '%f %l\n'
+    exit 1 ;;
+  orphan)
+    printf '%s\n' /roms/kept.zip
+    /bin/sleep 300 &
+    printf '%s\n' $! > "$QN_FAKE_ZENITY_LOG.pid"
+    exit 0 ;;
 esac
 for a in "$@"; do
   case "$a" in --filename=*) printf '%s\n' "${a#--filename=}" ;; esac
 done
 exit 0
 )";
+
+// The stand-in's "big" answer: far more than a pipe holds.
+std::vector<std::string> big_answer()
+{
+    std::vector<std::string> paths;
+    char path[64];
+    for (int i = 0; i < 5000; ++i) {
+        std::snprintf(path, sizeof path, "/roms/big set %05d.zip", i);
+        paths.push_back(path);
+    }
+    return paths;
+}
+
+// Entries of /proc/self/fd, less the one reading it.
+int open_descriptors()
+{
+    DIR* dir = opendir("/proc/self/fd");
+    if (!dir) return -1;
+    int count = 0;
+    while (const dirent* entry = readdir(dir))
+        if (entry->d_name[0] != '.' && std::atoi(entry->d_name) != dirfd(dir)) ++count;
+    closedir(dir);
+    return count;
+}
+
+// This process's descriptors past the standard three that stay open across
+// exec: whatever ran the tests left them, and every program started here gets them.
+std::set<int> handed_down_descriptors()
+{
+    std::set<int> fds;
+    DIR* dir = opendir("/proc/self/fd");
+    if (!dir) return fds;
+    while (const dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] == '.') continue;
+        const int fd = std::atoi(entry->d_name);
+        if (fd > 2 && fd != dirfd(dir) && !(fcntl(fd, F_GETFD) & FD_CLOEXEC)) fds.insert(fd);
+    }
+    closedir(dir);
+    return fds;
+}
+
+// Whether a process is gone, or no more than a zombie waiting for a reaper.
+bool ended(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return true;
+    const size_t name_end = line.rfind(')');
+    return name_end != std::string::npos && line.compare(name_end, 3, ") Z") == 0;
+}
+
+// Polls until done() holds or the deadline passes; whether it held.
+template <typename Done> bool wait_until(Done done, std::chrono::seconds deadline)
+{
+    const auto give_up = std::chrono::steady_clock::now() + deadline;
+    for (;;) {
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() > give_up) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
 
 class sdl_dialog : public ::testing::Test {
 protected:
@@ -93,15 +172,16 @@ protected:
     {
         setenv("PATH", saved_path.c_str(), 1);
         std::remove((log + ".pid").c_str());
+        std::remove((log + ".fds").c_str());
         std::remove((folder + "/zenity").c_str());
         std::remove(log.c_str());
         rmdir(folder.c_str());
     }
 
-    void install_fake_zenity()
+    void install_fake_zenity(const char* text = fake_zenity)
     {
         const std::string script = folder + "/zenity";
-        std::ofstream(script) << fake_zenity;
+        std::ofstream(script) << text;
         chmod(script.c_str(), 0755);
         // Relative folders in PATH are never searched.
         setenv("PATH", ("relative/bin::" + folder).c_str(), 1);
@@ -113,6 +193,15 @@ protected:
         std::vector<std::string> lines;
         for (std::string line; std::getline(in, line);) lines.push_back(line);
         return lines;
+    }
+
+    // The pid a "wait", "stubborn" or "orphan" stand-in wrote; 0 when none came.
+    pid_t written_pid()
+    {
+        pid_t pid = 0;
+        wait_until([&] { return bool(std::ifstream(log + ".pid") >> pid) && pid > 0; },
+                   std::chrono::seconds(60));
+        return pid;
     }
 
     std::string saved_path, folder, log;
@@ -224,11 +313,7 @@ TEST_F(sdl_dialog, closing_ends_the_picker_and_reports_a_cancel)
         setenv("QN_FAKE_ZENITY_MODE", mode, 1);
         dialog_result result;
         SDL_ShowOpenFileDialog(dialog_result::callback, &result, nullptr, zip_filter, 1, nullptr, false);
-        pid_t picker = 0;
-        for (int i = 0; i < 3000 && picker <= 0; i++) {
-            std::ifstream(log + ".pid") >> picker;
-            if (picker <= 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+        const pid_t picker = written_pid();
         ASSERT_GT(picker, 0) << mode << ": the picker never started";
         EXPECT_EQ(kill(picker, 0), 0) << mode;
         qn_close_file_dialogs();
@@ -246,6 +331,157 @@ TEST_F(sdl_dialog, closing_ends_the_picker_and_reports_a_cancel)
     ASSERT_TRUE(early.wait());
     EXPECT_FALSE(early.failed) << early.error;
     EXPECT_TRUE(early.files.empty());
+}
+
+// Far more than a pipe holds, from a picker that ends as soon as it has
+// written: the whole answer every time, not what had come when it ended.
+TEST_F(sdl_dialog, a_long_answer_comes_back_whole)
+{
+    install_fake_zenity();
+    setenv("QN_FAKE_ZENITY_MODE", "big", 1);
+    const std::vector<std::string> expected = big_answer();
+    const int runs = 50;
+    int whole = 0;
+    std::string others;
+    for (int run = 0; run < runs; ++run) {
+        dialog_result result;
+        SDL_ShowOpenFileDialog(dialog_result::callback, &result, nullptr, nullptr, 0, nullptr, true);
+        ASSERT_TRUE(result.wait()) << "run " << run;
+        ASSERT_FALSE(result.failed) << "run " << run << ": " << result.error;
+        if (result.files == expected) ++whole;
+        else others += " " + std::to_string(result.files.size());
+    }
+    EXPECT_EQ(whole, runs) << "paths in the others:" << others << " of " << expected.size();
+}
+
+// No descriptor outlives its pick, however the pick ends. The picker runs on
+// a detached thread that may still be closing when the callback has run, so
+// the count is given a while to come back.
+TEST_F(sdl_dialog, every_descriptor_is_closed_after_a_pick)
+{
+    install_fake_zenity();
+    const int before = open_descriptors();
+    ASSERT_GT(before, 0);
+    const struct {
+        const char* mode;
+        bool many;
+    } picks[] = {{"big", true}, {"default", false}, {"many", true}, {"cancel", false}, {"broken", false}};
+    for (int round = 0; round < 8; ++round) {
+        for (const auto& pick : picks) {
+            setenv("QN_FAKE_ZENITY_MODE", pick.mode, 1);
+            dialog_result result;
+            SDL_ShowOpenFileDialog(dialog_result::callback, &result, nullptr, nullptr, 0, "/roms/a.zip",
+                                   pick.many);
+            ASSERT_TRUE(result.wait()) << pick.mode;
+        }
+    }
+    // Closed by the program.
+    setenv("QN_FAKE_ZENITY_MODE", "wait", 1);
+    for (int round = 0; round < 3; ++round) {
+        std::remove((log + ".pid").c_str());
+        dialog_result result;
+        SDL_ShowOpenFileDialog(dialog_result::callback, &result, nullptr, nullptr, 0, nullptr, false);
+        ASSERT_GT(written_pid(), 0);
+        qn_close_file_dialogs();
+        ASSERT_TRUE(result.wait());
+    }
+    // Could not be run at all.
+    install_fake_zenity("#!/nonexistent/sh\n");
+    for (int round = 0; round < 3; ++round) {
+        dialog_result result;
+        SDL_ShowOpenFileDialog(dialog_result::callback, &result, nullptr, nullptr, 0, nullptr, false);
+        ASSERT_TRUE(result.wait());
+        EXPECT_TRUE(result.failed);
+        EXPECT_NE(result.error.find("Couldn't start the file picker"), std::string::npos) << result.error;
+    }
+    int after = -1;
+    const bool back = wait_until([&] { return (after = open_descriptors()) == before; },
+                                 std::chrono::seconds(30));
+    EXPECT_TRUE(back) << "open descriptors went from " << before << " to " << after;
+}
+
+// The picker has the answer pipe on stdout and /dev/null on stdin and
+// stderr, and nothing else of the program's.
+TEST_F(sdl_dialog, the_picker_gets_only_its_standard_descriptors)
+{
+    install_fake_zenity();
+    setenv("QN_FAKE_ZENITY_MODE", "fds", 1);
+    const std::set<int> handed_down = handed_down_descriptors();
+    dialog_result result;
+    SDL_ShowOpenFileDialog(dialog_result::callback, &result, nullptr, nullptr, 0, nullptr, false);
+    ASSERT_TRUE(result.wait());
+    EXPECT_FALSE(result.failed) << result.error;
+
+    char* real = realpath((folder + "/zenity").c_str(), nullptr);
+    ASSERT_NE(real, nullptr);
+    const std::string script = real;
+    std::free(real);
+    std::ifstream in(log + ".fds");
+    std::map<int, std::string> fds;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        int fd = -1;
+        std::string target;
+        words >> fd;
+        std::getline(words >> std::ws, target);
+        fds[fd] = target;
+    }
+    ASSERT_FALSE(fds.empty()) << "the picker listed no descriptors";
+    EXPECT_EQ(fds[0], "/dev/null");
+    EXPECT_EQ(fds[1].rfind("pipe:", 0), 0u) << fds[1];
+    EXPECT_EQ(fds[2], "/dev/null");
+    for (const auto& [fd, target] : fds) {
+        if (fd <= 2 || target == script) continue; // the shell reading the script
+        EXPECT_TRUE(handed_down.count(fd)) << "the picker got " << fd << " -> " << target;
+    }
+}
+
+// A program started without some of its standard descriptors: the pipe may
+// land on them, and the picker must still answer on stdout.
+TEST_F(sdl_dialog, a_pick_works_with_standard_descriptors_closed)
+{
+    install_fake_zenity();
+    const std::string chosen = folder + "/roms/set.zip";
+    enum { whole, cancelled, failed, other_paths, no_answer };
+    const struct {
+        const char* name;
+        std::vector<int> closed;
+    } starts[] = {{"stdin and stdout", {0, 1}}, {"stdout and stderr", {1, 2}}, {"all three", {0, 1, 2}}};
+    for (const auto& start : starts) {
+        EXPECT_EXIT(
+            {
+                for (int fd : start.closed) close(fd);
+                dialog_result result;
+                SDL_ShowOpenFileDialog(dialog_result::callback, &result, nullptr, nullptr, 0,
+                                       chosen.c_str(), false);
+                if (!result.wait()) _exit(no_answer);
+                if (result.failed) _exit(failed);
+                if (result.files.empty()) _exit(cancelled);
+                _exit(result.files == std::vector<std::string>{chosen} ? whole : other_paths);
+            },
+            ::testing::ExitedWithCode(whole), "")
+            << start.name << " closed (exit codes: 1 a cancel, 2 an error, 3 other paths, 4 no answer)";
+    }
+}
+
+// A picker's own child that keeps the answer pipe open after the picker
+// ended: the answer comes all the same, a while later, and the child is ended.
+TEST_F(sdl_dialog, a_child_left_holding_the_answer_is_ended)
+{
+    install_fake_zenity();
+    setenv("QN_FAKE_ZENITY_MODE", "orphan", 1);
+    dialog_result result;
+    SDL_ShowOpenFileDialog(dialog_result::callback, &result, nullptr, nullptr, 0, nullptr, false);
+    const bool answered = result.wait();
+    const pid_t sleeper = written_pid();
+    const bool sleeper_ended = sleeper > 0 && wait_until([&] { return ended(sleeper); },
+                                                         std::chrono::seconds(10));
+    if (sleeper > 0 && !sleeper_ended) kill(sleeper, SIGKILL);
+    ASSERT_TRUE(answered);
+    EXPECT_FALSE(result.failed) << result.error;
+    EXPECT_EQ(result.files, std::vector<std::string>{"/roms/kept.zip"});
+    ASSERT_GT(sleeper, 0);
+    EXPECT_TRUE(sleeper_ended) << "the picker's child " << sleeper << " was left running";
 }
 
 } // namespace

@@ -117,6 +117,33 @@ void forget_picker(int id)
 constexpr std::chrono::seconds close_grace{2};
 constexpr int picker_closed = -2;
 
+// One descriptor, closed when it goes out of scope.
+class owned_fd {
+public:
+    explicit owned_fd(int fd = -1) : fd_(fd) {}
+    ~owned_fd() { reset(); }
+    owned_fd(const owned_fd&) = delete;
+    owned_fd& operator=(const owned_fd&) = delete;
+    int get() const { return fd_; }
+    void reset()
+    {
+        if (fd_ >= 0) close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_;
+};
+
+// In the child: fd as the standard descriptor target. The pipe may already
+// have that number (the program started with it closed), where dup2 would
+// do nothing and leave it to close at the exec.
+bool place(int fd, int target)
+{
+    if (fd == target) return fcntl(fd, F_SETFD, 0) == 0;
+    return dup2(fd, target) == target;
+}
+
 // In the child, between fork and exec: only async-signal-safe calls.
 [[noreturn]] void become_picker(pid_t parent, const char* program, char* const* argv, int out_fd,
                                 int report_fd)
@@ -139,8 +166,9 @@ constexpr int picker_closed = -2;
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    const int null_fd = open("/dev/null", O_RDWR);
-    if (null_fd >= 0 && dup2(null_fd, 0) >= 0 && dup2(out_fd, 1) >= 0 && dup2(null_fd, 2) >= 0)
+    // Stdout first: the pipe may be on 2 and would be lost under /dev/null.
+    const int null_fd = open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (null_fd >= 0 && place(out_fd, 1) && place(null_fd, 0) && place(null_fd, 2))
         execve(program, argv, environ);
     const int err = errno;
     if (write(report_fd, &err, sizeof err) < 0) _exit(127);
@@ -151,17 +179,17 @@ constexpr int picker_closed = -2;
 // picker_closed when the program closed it) and its output.
 int run_picker(const dialog_job& job, std::string* output)
 {
-    int out_fds[2], report_fds[2];
-    if (pipe2(out_fds, O_CLOEXEC) != 0) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) {
         SDL_SetError("Couldn't start the file picker: %s", std::strerror(errno));
         return -1;
     }
-    if (pipe2(report_fds, O_CLOEXEC) != 0) {
+    owned_fd out_read(fds[0]), out_write(fds[1]);
+    if (pipe2(fds, O_CLOEXEC) != 0) {
         SDL_SetError("Couldn't start the file picker: %s", std::strerror(errno));
-        close(out_fds[0]);
-        close(out_fds[1]);
         return -1;
     }
+    owned_fd report_read(fds[0]), report_write(fds[1]);
     std::vector<std::string> words = job.args;
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
@@ -180,15 +208,14 @@ int run_picker(const dialog_job& job, std::string* output)
             forked = true;
             child = fork();
             if (child == 0)
-                become_picker(parent, job.program.c_str(), argv.data(), out_fds[1], report_fds[1]);
+                become_picker(parent, job.program.c_str(), argv.data(), out_write.get(),
+                              report_write.get());
             fork_error = errno;
         }
     }
-    close(out_fds[1]);
-    close(report_fds[1]);
+    out_write.reset();
+    report_write.reset();
     if (child < 0) {
-        close(out_fds[0]);
-        close(report_fds[0]);
         if (!forked) return picker_closed; // closed before it started
         SDL_SetError("Couldn't start the file picker: %s", std::strerror(fork_error));
         return -1;
@@ -197,50 +224,75 @@ int run_picker(const dialog_job& job, std::string* output)
     // The report pipe closes at the exec; an error number comes when it failed.
     int exec_error = 0;
     ssize_t got;
-    while ((got = read(report_fds[0], &exec_error, sizeof exec_error)) < 0 && errno == EINTR) {
+    while ((got = read(report_read.get(), &exec_error, sizeof exec_error)) < 0 && errno == EINTR) {
     }
-    close(report_fds[0]);
+    report_read.reset();
+    if (got > 0) out_read.reset();
 
-    bool reading = got <= 0;
-    if (!reading) close(out_fds[0]);
+    // The picker's end is seen without reaping it, so that its pid and group
+    // stay its own while it may still be signalled: its answer is read to
+    // the end first, as it may have written and ended between two looks.
+    using clock = std::chrono::steady_clock;
+    bool picker_ended = false, lost = false;
+    clock::time_point ended_at;
     bool terminated = false;
-    std::chrono::steady_clock::time_point terminated_at;
-    int status = 0;
+    clock::time_point terminated_at;
     for (;;) {
-        if (reading) {
-            pollfd p{out_fds[0], POLLIN, 0};
+        if (out_read.get() >= 0) {
+            pollfd p{out_read.get(), POLLIN, 0};
             if (poll(&p, 1, 100) > 0) {
                 char buffer[4096];
-                const ssize_t n = read(out_fds[0], buffer, sizeof buffer);
+                const ssize_t n = read(out_read.get(), buffer, sizeof buffer);
                 if (n > 0) output->append(buffer, size_t(n));
-                else if (n == 0 || errno != EINTR) {
-                    reading = false;
-                    close(out_fds[0]);
-                }
+                else if (n == 0 || errno != EINTR) out_read.reset();
             }
         } else {
             poll(nullptr, 0, 100);
         }
-        const pid_t r = waitpid(child, &status, WNOHANG);
-        if (r == child) break;
-        if (r < 0 && errno != EINTR) {
-            SDL_SetError("Lost the file picker: %s", std::strerror(errno));
-            if (reading) close(out_fds[0]);
-            status = -1;
-            break;
+        if (!picker_ended) {
+            siginfo_t info{};
+            if (waitid(P_PID, id_t(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0) {
+                if (info.si_pid == child) {
+                    picker_ended = true;
+                    ended_at = clock::now();
+                }
+            } else if (errno != EINTR) {
+                SDL_SetError("Lost the file picker: %s", std::strerror(errno));
+                lost = true;
+                break;
+            }
         }
-        if (closing(job.id)) {
+        const bool closed = closing(job.id);
+        if (picker_ended) {
+            if (out_read.get() < 0) break;
+            // Something the picker started still holds the pipe: end it and
+            // take what came, rather than wait for an end that may never come.
+            if (closed || clock::now() - ended_at > close_grace) {
+                kill(-child, SIGKILL);
+                break;
+            }
+        } else if (closed) {
             if (!terminated) {
                 kill(-child, SIGTERM);
                 terminated = true;
-                terminated_at = std::chrono::steady_clock::now();
-            } else if (std::chrono::steady_clock::now() - terminated_at > close_grace) {
+                terminated_at = clock::now();
+            } else if (clock::now() - terminated_at > close_grace) {
                 kill(-child, SIGKILL);
             }
         }
     }
-    const bool closed = closing(job.id);
-    if (closed) return picker_closed;
+    out_read.reset();
+    int status = -1;
+    if (!lost) {
+        pid_t reaped;
+        while ((reaped = waitpid(child, &status, 0)) < 0 && errno == EINTR) {
+        }
+        if (reaped != child) {
+            SDL_SetError("Lost the file picker: %s", std::strerror(errno));
+            status = -1;
+        }
+    }
+    if (closing(job.id)) return picker_closed;
     if (got > 0) {
         SDL_SetError("Couldn't start the file picker: %s", std::strerror(exec_error));
         return -1;
