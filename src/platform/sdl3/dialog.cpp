@@ -120,19 +120,19 @@ constexpr int picker_closed = -2;
 // One descriptor, closed when it goes out of scope.
 class owned_fd {
 public:
-    explicit owned_fd(int fd = -1) : fd_(fd) {}
+    explicit owned_fd(int fd = -1) : m_fd(fd) {}
     ~owned_fd() { reset(); }
     owned_fd(const owned_fd&) = delete;
     owned_fd& operator=(const owned_fd&) = delete;
-    int get() const { return fd_; }
+    int get() const { return m_fd; }
     void reset()
     {
-        if (fd_ >= 0) close(fd_);
-        fd_ = -1;
+        if (m_fd >= 0) close(m_fd);
+        m_fd = -1;
     }
 
 private:
-    int fd_;
+    int m_fd;
 };
 
 // In the child: fd as the standard descriptor target. The pipe may already
