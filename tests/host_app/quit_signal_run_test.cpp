@@ -136,6 +136,17 @@ protected:
         }));
         return *proc;
     }
+    // The same, with a binding that names no key: its first line is said
+    // before the board is built, while the program has one thread, so a
+    // signal can only be taken there.
+    program_run& start_stalled_on_one_thread(stalled_stream_t& stream)
+    {
+        fs::create_directories(folder + "/set");
+        std::ofstream(folder + "/set/settings.ini") << "p1_key_kick = NoSuchKey\n";
+        return start_stalled(stream, {});
+    }
+    // The signals sent so far taken, and the program waiting in the same write again.
+    bool taken_and_waiting_again() { return nothing_pending(proc->pid()) && waits_writing_its_error_stream(proc->pid()); }
     std::string unwatchable;
     void expect_nothing_written()
     {
@@ -184,12 +195,10 @@ TEST_F(quit_signal, a_second_one_soon_after_is_the_same_request)
     for (const auto& c : cases) {
         stalled_stream_t stream;
         ASSERT_TRUE(stream.ready());
-        fs::create_directories(folder + "/set");
-        std::ofstream(folder + "/set/settings.ini") << "p1_key_kick = NoSuchKey\n";
-        program_run& run = start_stalled(stream, {});
+        program_run& run = start_stalled_on_one_thread(stream);
         if (!unwatchable.empty()) GTEST_SKIP() << unwatchable;
         ASSERT_FALSE(HasFailure()) << c.what;
-        const auto taken_again = [&] { return nothing_pending(run.pid()) && waits_writing_its_error_stream(run.pid()); };
+        const auto taken_again = [&] { return taken_and_waiting_again(); };
         run.signal(c.first);
         ASSERT_TRUE(run.wait_for("the first signal taken", taken_again)) << c.what;
         // Well inside the moment, and yet not so soon that the two merge
@@ -220,18 +229,11 @@ TEST_F(quit_signal, a_second_one_ends_a_stuck_program_at_once)
 #endif
     stalled_stream_t stream;
     ASSERT_TRUE(stream.ready());
-    // The first line is said before the board is built, while the program
-    // has one thread: the signal can only be taken there.
-    fs::create_directories(folder + "/set");
-    std::ofstream(folder + "/set/settings.ini") << "p1_key_kick = NoSuchKey\n";
-    program_run& run = start_stalled(stream, {});
+    program_run& run = start_stalled_on_one_thread(stream);
     if (!unwatchable.empty()) GTEST_SKIP() << unwatchable;
     ASSERT_FALSE(HasFailure());
     run.signal(SIGTERM);
-    // Taken, and the program waits in the same write again.
-    ASSERT_TRUE(run.wait_for("the first signal taken", [&] {
-        return nothing_pending(run.pid()) && waits_writing_its_error_stream(run.pid());
-    }));
+    ASSERT_TRUE(run.wait_for("the first signal taken", [&] { return taken_and_waiting_again(); }));
     // A second one in the same moment would count as the same request.
     const auto taken = std::chrono::steady_clock::now();
     ASSERT_TRUE(run.wait_for("the first signal's moment past",
