@@ -3,6 +3,7 @@
 // with a document that lacks what the menu writes into.
 #include "menu_fixture.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -235,8 +236,13 @@ TEST_F(started_menu, the_selected_row_scrolls_into_view)
 
 namespace {
 
-// The centre of a row in window coordinates, from the last layout.
-void row_centre(Rml::Element* row, int* x, int* y)
+struct box_t {
+    float left, top, right, bottom;
+    bool holds(float x, float y) const { return x >= left && x < right && y >= top && y < bottom; }
+};
+
+// A row's box in window coordinates, from the last layout.
+box_t row_box(Rml::Element* row)
 {
     float left = 0, top = 0;
     for (Rml::Element* e = row; e; e = e->GetOffsetParent()) {
@@ -247,8 +253,15 @@ void row_centre(Rml::Element* row, int* x, int* y)
             top -= p->GetScrollTop();
         if (Rml::Element* op = e->GetOffsetParent()) top -= op->GetScrollTop();
     }
-    *x = int(left + row->GetOffsetWidth() / 2);
-    *y = int(top + row->GetOffsetHeight() / 2);
+    return {left, top, left + row->GetOffsetWidth(), top + row->GetOffsetHeight()};
+}
+
+// The centre of a row in window coordinates, from the last layout.
+void row_centre(Rml::Element* row, int* x, int* y)
+{
+    const box_t b = row_box(row);
+    *x = int((b.left + b.right) / 2);
+    *y = int((b.top + b.bottom) / 2);
 }
 
 }  // namespace
@@ -325,8 +338,8 @@ TEST_F(started_menu, pointer_hover_selects_and_click_acts_at_row_centres)
     // An information row under the pointer leaves the selection alone, and a click does nothing.
     row_centre(row(3), &x, &y);
     menu->handle_event(mouse_motion(float(x), float(y)));
-    menu->handle_event(mouse_button(SDL_EVENT_MOUSE_BUTTON_DOWN, SDL_BUTTON_LEFT));
-    menu->handle_event(mouse_button(SDL_EVENT_MOUSE_BUTTON_UP, SDL_BUTTON_LEFT));
+    menu->handle_event(mouse_button(SDL_EVENT_MOUSE_BUTTON_DOWN, SDL_BUTTON_LEFT, float(x), float(y)));
+    menu->handle_event(mouse_button(SDL_EVENT_MOUSE_BUTTON_UP, SDL_BUTTON_LEFT, float(x), float(y)));
     EXPECT_EQ(menu->selected, 2);
     EXPECT_TRUE(tally.activated.empty());
     EXPECT_TRUE(tally.changes.empty());
@@ -334,18 +347,103 @@ TEST_F(started_menu, pointer_hover_selects_and_click_acts_at_row_centres)
     // A click on a row with a change and no action changes it by +1.
     row_centre(row(1), &x, &y);
     menu->handle_event(mouse_motion(float(x), float(y)));
-    menu->handle_event(mouse_button(SDL_EVENT_MOUSE_BUTTON_DOWN, SDL_BUTTON_LEFT));
-    menu->handle_event(mouse_button(SDL_EVENT_MOUSE_BUTTON_UP, SDL_BUTTON_LEFT));
+    menu->handle_event(mouse_button(SDL_EVENT_MOUSE_BUTTON_DOWN, SDL_BUTTON_LEFT, float(x), float(y)));
+    menu->handle_event(mouse_button(SDL_EVENT_MOUSE_BUTTON_UP, SDL_BUTTON_LEFT, float(x), float(y)));
     EXPECT_EQ(menu->selected, 1);
     EXPECT_EQ(tally.changes, (std::vector<int>{11}));
 
     // The click rebuilt the rows; the pointer still finds the new ones.
     row_centre(row(4), &x, &y);
     menu->handle_event(mouse_motion(float(x), float(y)));
-    menu->handle_event(mouse_button(SDL_EVENT_MOUSE_BUTTON_DOWN, SDL_BUTTON_LEFT));
-    menu->handle_event(mouse_button(SDL_EVENT_MOUSE_BUTTON_UP, SDL_BUTTON_LEFT));
+    menu->handle_event(mouse_button(SDL_EVENT_MOUSE_BUTTON_DOWN, SDL_BUTTON_LEFT, float(x), float(y)));
+    menu->handle_event(mouse_button(SDL_EVENT_MOUSE_BUTTON_UP, SDL_BUTTON_LEFT, float(x), float(y)));
     EXPECT_EQ(menu->selected, 4);
     EXPECT_EQ(tally.activated, (std::vector<int>{4}));
+}
+
+// The window changes under a still pointer: fullscreen comes (from 1280 x 720
+// to the dummy driver's 1024 x 768 screen), and the motion SDL2 makes by
+// warping the pointer to its old window position (no relative movement)
+// arrives before a frame is drawn. It names where the pointer was before the
+// window moved, and until a frame is drawn the rows still lie where the old
+// output had them. Only a real move or a click picks a row, at its own
+// position, from the layout of the output as it is now.
+TEST_F(started_menu, a_window_change_under_a_still_pointer_keeps_the_selection)
+{
+    const auto start = [&] {
+        menu.reset();
+        SDL_DestroyRenderer(renderer);
+        SDL_DestroyWindow(window);
+        window = SDL_CreateWindow("menu test", 1280, 720, 0);  // SDL2 takes a hidden window fullscreen only once shown
+        ASSERT_NE(window, nullptr) << SDL_GetError();
+        renderer = SDL_CreateRenderer(window, nullptr);
+        ASSERT_NE(renderer, nullptr) << SDL_GetError();
+        menu = std::make_unique<game_menu>();
+        ASSERT_TRUE(menu->start_ui(window, renderer, QN_MENU_TEST_ASSETS));
+        tally = {};
+        // As the Display page: Fullscreen (4), a toggle, below Background filter (3).
+        menu->open(counting_page("accttc", tally));
+        menu->select(4);
+    };
+    const auto go_fullscreen = [&] {
+        ASSERT_TRUE(SDL_SetWindowFullscreen(window, true)) << SDL_GetError();
+        ASSERT_TRUE(SDL_SyncWindow(window));
+        int w = 0, h = 0;
+        SDL_GetRenderOutputSize(renderer, &w, &h);
+        ASSERT_NE(w, 1280) << "fullscreen kept the window's size";
+        menu->refresh();  // as the frame loop does on entering
+    };
+    const auto drawn_rows = [&] {
+        menu->render();
+        std::vector<box_t> b;
+        for (int i = 0; i < 6; i++) b.push_back(row_box(row(i)));
+        return b;
+    };
+    // A point of the row's box that lies in no row of the other layout.
+    const auto only_in = [](const box_t& b, const std::vector<box_t>& other, float* x, float* y) {
+        *y = (b.top + b.bottom) / 2;
+        for (*x = b.left + 2; *x < b.right - 2; *x += 4)
+            if (std::none_of(other.begin(), other.end(), [&](const box_t& o) { return o.holds(*x, *y); }))
+                return true;
+        return false;
+    };
+    start();
+    go_fullscreen();
+    const std::vector<box_t> full = drawn_rows();
+    start();
+    const std::vector<box_t> windowed = drawn_rows();
+    float old_x = 0, old_y = 0, new_x = 0, new_y = 0;
+    ASSERT_TRUE(only_in(windowed[1], full, &old_x, &old_y));  // Antialiasing in the window only
+    ASSERT_TRUE(only_in(full[0], windowed, &new_x, &new_y));  // the first row in fullscreen only
+
+    const struct {
+        const char* what;
+        std::vector<SDL_Event> events;  // after the change
+        int selected;
+        std::vector<int> activated;
+        std::vector<int> changes;  // after a Right then
+    } cases[] = {
+        {"warped onto a row of the old layout", {mouse_motion(old_x, old_y, 0, 0)}, 4, {}, {41}},
+        {"warped onto a row of the new layout", {mouse_motion(new_x, new_y, 0, 0)}, 4, {}, {41}},
+        {"a real move onto a row of the new layout", {mouse_motion(new_x, new_y)}, 0, {}, {}},
+        {"a click on a row of the new layout",
+         {mouse_button(SDL_EVENT_MOUSE_BUTTON_DOWN, SDL_BUTTON_LEFT, new_x, new_y),
+          mouse_button(SDL_EVENT_MOUSE_BUTTON_UP, SDL_BUTTON_LEFT, new_x, new_y)},
+         0,
+         {0},
+         {}},
+    };
+    for (const auto& c : cases) {
+        start();
+        drawn_rows();
+        go_fullscreen();
+        for (const SDL_Event& e : c.events) EXPECT_TRUE(menu->handle_event(e)) << c.what;
+        EXPECT_EQ(menu->selected, c.selected) << c.what;
+        EXPECT_EQ(tally.activated, c.activated) << c.what;
+        // Right then acts on the row that shows selected.
+        menu->handle_event(key_down(SDL_SCANCODE_RIGHT));
+        EXPECT_EQ(tally.changes, c.changes) << c.what;
+    }
 }
 
 TEST_F(started_menu, pointer_on_a_row_off_the_page_does_nothing)
@@ -359,8 +457,8 @@ TEST_F(started_menu, pointer_on_a_row_off_the_page_does_nothing)
     int x = 0, y = 0;
     row_centre(menu->ui->document->GetElementById("r7"), &x, &y);
     menu->handle_event(mouse_motion(float(x), float(y)));
-    menu->handle_event(mouse_button(SDL_EVENT_MOUSE_BUTTON_DOWN, SDL_BUTTON_LEFT));
-    menu->handle_event(mouse_button(SDL_EVENT_MOUSE_BUTTON_UP, SDL_BUTTON_LEFT));
+    menu->handle_event(mouse_button(SDL_EVENT_MOUSE_BUTTON_DOWN, SDL_BUTTON_LEFT, float(x), float(y)));
+    menu->handle_event(mouse_button(SDL_EVENT_MOUSE_BUTTON_UP, SDL_BUTTON_LEFT, float(x), float(y)));
     EXPECT_EQ(menu->selected, 0);
     EXPECT_TRUE(tally.activated.empty());
 }

@@ -30,18 +30,25 @@ inline SDL_Event of_type(Uint32 type)
     return e;
 }
 
-inline SDL_Event mouse_button(Uint32 type, int button)
+// A button event carries where the pointer is, as SDL's do.
+inline SDL_Event mouse_button(Uint32 type, int button, float x = 0, float y = 0)
 {
     SDL_Event e = of_type(type);
     e.button.button = Uint8(button);
+    e.button.x = x;
+    e.button.y = y;
     return e;
 }
 
-inline SDL_Event mouse_motion(float x, float y)
+// A pointer that moved there; SDL gives no relative motion when it places the
+// pointer afresh (after a warp, or its first motion in the window).
+inline SDL_Event mouse_motion(float x, float y, float xrel = 1, float yrel = 1)
 {
     SDL_Event e = of_type(SDL_EVENT_MOUSE_MOTION);
     e.motion.x = x;
     e.motion.y = y;
+    e.motion.xrel = xrel;
+    e.motion.yrel = yrel;
     return e;
 }
 

@@ -233,6 +233,17 @@ float menu_dp_ratio(int w, int h)
     return std::min(float(h) / 720.0f, float(w) / 680.0f);
 }
 
+// The document laid out for the output as it is now, letterbox bars
+// included. The pointer needs it too: a window that changed size shows no
+// frame before its events arrive.
+void game_menu::fit_to_output()
+{
+    int w = 0, h = 0;
+    SDL_GetCurrentRenderOutputSize(ui->renderer, &w, &h);
+    ui->context->SetDimensions({w, h});
+    ui->context->SetDensityIndependentPixelRatio(menu_dp_ratio(w, h));
+}
+
 void game_menu::render()
 {
     if (!is_open) return;
@@ -242,10 +253,7 @@ void game_menu::render()
     SDL_GetRenderLogicalPresentation(r, &lw, &lh, &mode);
     // Output pixels over the whole output, letterbox bars included.
     SDL_SetRenderLogicalPresentation(r, 0, 0, SDL_LOGICAL_PRESENTATION_DISABLED);
-    int w = 0, h = 0;
-    SDL_GetCurrentRenderOutputSize(r, &w, &h);
-    ui->context->SetDimensions({w, h});
-    ui->context->SetDensityIndependentPixelRatio(menu_dp_ratio(w, h));
+    fit_to_output();
     ui->context->Update();
     ui->render->BeginOverlayFrame();
     ui->context->Render();

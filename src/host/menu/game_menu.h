@@ -114,6 +114,8 @@ private:
     void update_note();
     void select_first_row();
     void run_capture_handler(const SDL_Event& event);
+    void fit_to_output();
+    void pointer_at(float x, float y);
     void pointer_move(const SDL_Event& event);
     bool handle_browsing(const SDL_Event& event);
     bool handle_capturing(const SDL_Event& event);

@@ -39,10 +39,21 @@ int game_menu::row_index(const std::string& id)
     return n;
 }
 
+void game_menu::pointer_at(float x, float y)
+{
+    fit_to_output();
+    const float density = SDL_GetWindowPixelDensity(ui->window);
+    ui->context->ProcessMouseMove(int(x * density), int(y * density), 0);
+}
+
 void game_menu::pointer_move(const SDL_Event& event)
 {
-    const float density = SDL_GetWindowPixelDensity(ui->window);
-    ui->context->ProcessMouseMove(int(event.motion.x * density), int(event.motion.y * density), 0);
+    // A motion without relative movement is SDL placing the pointer afresh: on
+    // its first motion, or after a warp. Around a fullscreen change SDL2 warps
+    // it to its old window position while the window is still where it was;
+    // once the window has moved that is not where the pointer is.
+    if (event.motion.xrel == 0.0f && event.motion.yrel == 0.0f) return;
+    pointer_at(event.motion.x, event.motion.y);
 }
 
 bool game_menu::handle_event(const SDL_Event& event)
@@ -83,12 +94,20 @@ bool game_menu::handle_browsing(const SDL_Event& event)
     }
     case SDL_EVENT_KEY_UP: return true;
     case SDL_EVENT_MOUSE_MOTION: pointer_move(event); return true;
+    // A click acts where it is: the last motion may predate a window change.
     case SDL_EVENT_MOUSE_BUTTON_DOWN:
-        if (event.button.button == SDL_BUTTON_LEFT) ui->context->ProcessMouseButtonDown(0, 0);
-        else if (event.button.button == SDL_BUTTON_RIGHT) back();
+        if (event.button.button == SDL_BUTTON_LEFT) {
+            pointer_at(event.button.x, event.button.y);
+            ui->context->ProcessMouseButtonDown(0, 0);
+        } else if (event.button.button == SDL_BUTTON_RIGHT) {
+            back();
+        }
         return true;
     case SDL_EVENT_MOUSE_BUTTON_UP:
-        if (event.button.button == SDL_BUTTON_LEFT) ui->context->ProcessMouseButtonUp(0, 0);
+        if (event.button.button == SDL_BUTTON_LEFT) {
+            pointer_at(event.button.x, event.button.y);
+            ui->context->ProcessMouseButtonUp(0, 0);
+        }
         return true;
     case SDL_EVENT_MOUSE_WHEEL:
         if (event.wheel.y > 0) move(-1);
