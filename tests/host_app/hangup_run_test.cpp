@@ -80,12 +80,11 @@ TEST_F(hang_up, closing_the_terminal_it_was_started_from_saves_and_exits_0)
     expect_saves("terminal closed");
 }
 
-// Whether sig is set aside (ignored) in the process, from its status.
+// Whether sig is set aside (ignored) in the process.
 bool ignores(pid_t pid, int sig)
 {
-    const std::string status = read_file("/proc/" + std::to_string(pid) + "/status");
-    const size_t at = status.find("\nSigIgn:\t");
-    return at != std::string::npos && (std::strtoull(status.c_str() + at + 9, nullptr, 16) >> (sig - 1) & 1) != 0;
+    const unsigned long long ignored = signal_mask(pid, "SigIgn");
+    return ignored != ~0ull && (ignored >> (sig - 1) & 1) != 0;
 }
 
 // Under nohup the program starts with hang-ups set aside, so that it outlives

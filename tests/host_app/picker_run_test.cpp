@@ -8,7 +8,6 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <functional>
 #include <sys/syscall.h>
@@ -101,15 +100,6 @@ protected:
     pid_t picker = -1;
     int picker_fd = -1;  // a pidfd of the stand-in, while it may be there
 };
-
-// One of the picker's signal settings from its status: blocked or ignored.
-unsigned long long signal_mask(pid_t pid, const char* field)
-{
-    const std::string status = read_file("/proc/" + std::to_string(pid) + "/status");
-    const size_t at = status.find(std::string("\n") + field + ":\t");
-    if (at == std::string::npos) return ~0ull;
-    return std::strtoull(status.c_str() + at + std::strlen(field) + 3, nullptr, 16);
-}
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -261,6 +262,14 @@ std::vector<std::string> environment_with(const std::vector<std::string>& drop, 
         if (!dropped(*e)) env.push_back(*e);
     env.insert(env.end(), set.begin(), set.end());
     return env;
+}
+
+unsigned long long signal_mask(pid_t pid, const char* field)
+{
+    const std::string status = read_file("/proc/" + std::to_string(pid) + "/status");
+    const size_t at = status.find(std::string("\n") + field + ":\t");
+    if (at == std::string::npos) return ~0ull;
+    return std::strtoull(status.c_str() + at + std::strlen(field) + 3, nullptr, 16);
 }
 
 std::string read_file(const std::string& path)

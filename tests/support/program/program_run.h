@@ -112,6 +112,10 @@ std::vector<std::string> environment_with(const std::vector<std::string>& drop, 
 // A file's whole contents (empty when it can't be read).
 std::string read_file(const std::string& path);
 
+// One of a process's signal sets from its status ("SigBlk", "SigIgn", ...),
+// bit n - 1 for signal n; all ones when it can't be read.
+unsigned long long signal_mask(pid_t pid, const char* field);
+
 // An empty folder of the running test's own: <tmp>/qn_<prefix>_<pid>_<test>,
 // emptied when it was there (a failed run leaves its folder for a look).
 std::string fresh_test_folder(const std::string& prefix);
