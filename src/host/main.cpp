@@ -16,6 +16,7 @@
 #include "recompiler_hook.h"
 #include "rom_import.h"
 #include "rom_set.h"
+#include "standard_streams.h"
 #include "startup.h"
 
 #include <algorithm>
@@ -106,6 +107,8 @@ bool open_audio(host_state& host, bool hidden)
 
 int SDL_main(int argc, char* argv[])
 {
+    // Before SDL or any file takes a standard stream's number.
+    open_standard_streams();
     // From here a closed terminal or Ctrl+C ends the run in order: start-up
     // stops at its next step, the frame loop saving.
     catch_quit_signals();

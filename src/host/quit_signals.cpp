@@ -62,10 +62,18 @@ void catch_quit_signals(std::chrono::nanoseconds together)
         if (sigaction(sig, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
         sigaction(sig, &sa, nullptr);
     }
+    sigset_t quit;
+    sigemptyset(&quit);
+    for (int sig : {SIGHUP, SIGINT, SIGTERM}) sigaddset(&quit, sig);
+    sigprocmask(SIG_UNBLOCK, &quit, nullptr);
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGPIPE, &ignore, nullptr);
+    struct sigaction by_default {};
+    by_default.sa_handler = SIG_DFL;
+    sigemptyset(&by_default.sa_mask);
+    sigaction(SIGCHLD, &by_default, nullptr);
 }
 
 bool quit_signal_caught() { return caught.load() != 0; }

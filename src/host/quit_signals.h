@@ -16,18 +16,26 @@
 // A quit signal that is ignored when the program starts stays ignored, as
 // a shell leaves it: nohup sets the hang-up aside so the game outlives the
 // terminal, and a script's `quorren &` sets aside interrupts meant for the
-// script.
+// script. One that is blocked is not a choice (a launcher that blocked it
+// around its fork and never unblocked it in the child): a terminate would
+// wait for ever, and the kill after it lose the saves. They are unblocked.
 //
 // A write to a pipe or socket whose reader has gone (a pager quit, `| head`)
 // fails with an error instead of ending the program: SIGPIPE is ignored.
+//
+// SIGCHLD is at its default whatever the program was started with: some
+// launchers ignore it so as not to reap their children, and the child
+// inherits that, under which the kernel reaps the file picker itself and its
+// answer is lost.
 
 #include <chrono>
 
 inline constexpr std::chrono::milliseconds quit_signals_together{1000};
 
-// Installs the handlers; call before SDL starts, so SDL keeps to them, and
-// before any thread, so every thread ignores SIGPIPE. together is the time
-// within which signals count as one request.
+// Installs the handlers and the dispositions above; call before SDL starts,
+// so SDL keeps to them, and before any thread, so every thread has them and
+// the quit signals unblocked. together is the time within which signals
+// count as one request.
 void catch_quit_signals(std::chrono::nanoseconds together = quit_signals_together);
 // One of those signals arrived since catch_quit_signals.
 bool quit_signal_caught();

@@ -181,8 +181,11 @@ bool redirect_error_stream(const std::string& data_dir)
     if (log < 0) return false;
     ::fcntl(log, F_SETFL, ::fcntl(log, F_GETFL) & ~O_NONBLOCK);
     std::fflush(stderr);
-    const bool moved = dup2(log, fileno(stderr)) >= 0;
-    ::close(log);
+    // Opened on the stream's own number (the program started without it):
+    // it is the stream already, and stays open across an exec as dup2 leaves it.
+    const int stream = fileno(stderr);
+    const bool moved = log == stream ? ::fcntl(log, F_SETFD, 0) == 0 : dup2(log, stream) >= 0;
+    if (log != stream) ::close(log);
     if (moved) std::setvbuf(stderr, nullptr, _IONBF, 0);
     return moved;
 }

@@ -161,6 +161,24 @@ TEST_F(hang_up, a_signal_set_aside_at_start_stays_aside)
     }
 }
 
+// A launcher that blocked the quit signals around its fork and never
+// unblocked them passes the mask on; the program unblocks them, so a
+// terminate (a log-out's, a kill's) still ends the run in order.
+TEST_F(hang_up, signals_blocked_at_start_still_end_the_run)
+{
+    program_launch_t l = launch_in(folder, isolation_t::headless, QUORREN_PATH, set_args, {"QN_PERF=1"});
+    l.blocked_signals = {SIGHUP, SIGINT, SIGTERM};
+    proc = std::make_unique<program_run>(l);
+    program_run& run = *proc;
+    ASSERT_TRUE(run.wait_for_text("pictures/s"));
+    const unsigned long long quit = 1ull << (SIGHUP - 1) | 1ull << (SIGINT - 1) | 1ull << (SIGTERM - 1);
+    EXPECT_EQ(signal_mask(run.pid(), "SigBlk") & quit, 0u);
+    remove_saves();
+    run.signal(SIGTERM);
+    ASSERT_TRUE(run.exits_with(0));
+    expect_saves("terminate, blocked at start");
+}
+
 // Signals that come together are one request to end, whatever their kinds:
 // a log-out sends terminate and then hang-up, a closing terminal two
 // hang-ups, and Ctrl+C pressed twice in a moment two interrupts.

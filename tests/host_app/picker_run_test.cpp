@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
-#include <sys/syscall.h>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -23,12 +22,18 @@ protected:
     {
         headless_run::SetUp();
         copy_program_with_synth_set(folder);
-        fs::remove(folder + "/data/roms/qn.zip");  // the first start: no set yet
+        // The first start: no set yet, the set where a pick can find it.
+        fs::create_directories(folder + "/picked");
+        fs::rename(folder + "/data/roms/qn.zip", folder + "/picked/qn.zip");
         fs::create_directories(folder + "/bin");
-        // Boxes are answered at once; the picker says its pid and waits.
-        // It ends by itself after a while, should a run leave it behind.
+        // Boxes are answered at once; the picker answers QN_PICKER_ANSWER
+        // when set, else says its pid and waits. It ends by itself after a
+        // while, should a run leave it behind.
         std::ofstream(folder + "/bin/zenity") << "#!/bin/sh\n"
                                                  "case \" $* \" in *\" --file-selection \"*)\n"
+                                                 "  if [ -n \"$QN_PICKER_ANSWER\" ]; then\n"
+                                                 "    printf '%s\\n' \"$QN_PICKER_ANSWER\"; exit 0\n"
+                                                 "  fi\n"
                                                  "  echo $$ > \"$QN_PICKER_PID_FILE.part\"\n"
                                                  "  mv \"$QN_PICKER_PID_FILE.part\" \"$QN_PICKER_PID_FILE\"\n"
                                                  "  exec sleep 300 ;;\n"
@@ -39,12 +44,8 @@ protected:
     void TearDown() override
     {
         proc.reset();
-        // A stand-in the program left behind; through its pidfd, which names
-        // that process and no other that gets its pid later.
-        if (picker_fd >= 0) {
-            if (!process_ended(picker)) syscall(SYS_pidfd_send_signal, picker_fd, SIGKILL, nullptr, 0);
-            close(picker_fd);
-        }
+        // A stand-in the program left behind.
+        if (picker_held) picker_held->kill();
         headless_run::TearDown();
     }
 
@@ -68,15 +69,8 @@ protected:
         }
         picker = std::atoi(read_file(file).c_str());
         if (picker <= 0) return testing::AssertionFailure() << "the picker's pid file holds " << read_file(file);
-        if (picker_fd >= 0) close(picker_fd);
-        // Kept only once the process it names is known to be this test's
-        // stand-in: its environment names this test's pid file.
-        picker_fd = int(syscall(SYS_pidfd_open, picker, 0));
-        const std::string environment = read_file("/proc/" + std::to_string(picker) + "/environ");
-        if (picker_fd >= 0 && environment.find("QN_PICKER_PID_FILE=" + file + '\0') == std::string::npos) {
-            close(picker_fd);
-            picker_fd = -1;
-        }
+        // This test's stand-in: its environment names this test's pid file.
+        picker_held = std::make_unique<own_process>(picker, "QN_PICKER_PID_FILE=" + file);
         return testing::AssertionSuccess();
     }
 
@@ -98,7 +92,7 @@ protected:
     }
 
     pid_t picker = -1;
-    int picker_fd = -1;  // a pidfd of the stand-in, while it may be there
+    std::unique_ptr<own_process> picker_held;
 };
 
 }  // namespace
@@ -155,4 +149,27 @@ TEST_F(picker_run, the_picker_never_outlives_the_program)
         }
         expect_nothing_written();
     }
+}
+
+// A launcher that ignores SIGCHLD (so as not to reap its children) passes
+// that on; the program's pick comes through all the same: the chosen set is
+// copied in and the game starts.
+TEST_F(picker_run, a_pick_comes_through_when_started_with_child_ends_ignored)
+{
+    std::vector<std::string> e = env();
+    e.push_back("QN_PICKER_ANSWER=" + folder + "/picked/qn.zip");
+    e.push_back("QN_PERF=1");
+    program_launch_t l =
+        launch_in(folder, isolation_t::none, folder + "/quorren", {"--interp", "--arcade", "--scale", "1"}, e);
+    l.env_drop = {"DISPLAY=", "WAYLAND_DISPLAY=", "QN_", "SDL_", "PATH="};
+    l.ignored_signals = {SIGCHLD};
+    proc = std::make_unique<program_run>(l);
+    program_run& run = *proc;
+    const std::string log = folder + "/data/log.txt";
+    ASSERT_TRUE(run.wait_for("the game running on the chosen set",
+                             [&] { return read_file(log).find("pictures/s") != std::string::npos; }))
+        << read_file(log);
+    EXPECT_EQ(read_file(folder + "/data/roms/qn.zip"), read_file(folder + "/picked/qn.zip"));
+    run.signal(SIGTERM);
+    ASSERT_TRUE(run.exits_with(0)) << read_file(log);
 }

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -126,6 +127,38 @@ TEST(quit_signals, one_ignored_at_start_stays_ignored)
             },
             testing::ExitedWithCode(survived), "")
             << ignored;
+    }
+}
+
+// Quit signals blocked by whoever started the program are unblocked (a
+// terminate would wait for ever), and an ignored SIGCHLD goes back to its
+// default (the kernel would reap children unseen).
+TEST(quit_signals, blocked_quit_signals_and_ignored_child_ends_are_undone)
+{
+    for (const int sig : {SIGHUP, SIGINT, SIGTERM}) {
+        EXPECT_EXIT(
+            {
+                sigset_t quit;
+                sigemptyset(&quit);
+                for (const int s : {SIGHUP, SIGINT, SIGTERM}) sigaddset(&quit, s);
+                sigprocmask(SIG_BLOCK, &quit, nullptr);
+                std::signal(SIGCHLD, SIG_IGN);
+                catch_quit_signals_from_defaults(1h);
+                sigset_t now;
+                sigprocmask(SIG_BLOCK, nullptr, &now);
+                for (const int s : {SIGHUP, SIGINT, SIGTERM})
+                    if (sigismember(&now, s)) std::_Exit(3);
+                // kill, not raise: sent to the process, as from outside.
+                kill(getpid(), sig);
+                if (!quit_signal_caught()) std::_Exit(4);
+                const pid_t child = fork();
+                if (child == 0) std::_Exit(0);
+                int status = -1;
+                if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) std::_Exit(5);
+                std::_Exit(survived);
+            },
+            testing::ExitedWithCode(survived), "")
+            << sig << " (exit 3: still blocked, 4: not caught, 5: the child reaped unseen)";
     }
 }
 

@@ -1,12 +1,16 @@
-// Start-up's choices: the command line, the data folder and the log file.
+// Start-up's choices: the command line, the data folder, the log file and
+// the standard streams.
+#include "standard_streams.h"
 #include "startup.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -149,6 +153,63 @@ TEST(startup_log, the_error_stream_moves_to_log_txt_only_once_the_file_is_open)
     EXPECT_EQ(logged, "logged");
     std::filesystem::remove_all(dir);
     std::filesystem::remove(blocked);
+}
+
+// Started without its error stream, the log opens on the stream's own
+// number: it stays there, and across an exec.
+TEST(startup_log, the_log_takes_a_closed_error_stream)
+{
+    const std::string dir = temp_folder("closed");
+    EXPECT_EXIT(
+        {
+            close(2);
+            if (!redirect_error_stream(dir)) std::_Exit(3);
+            if (fcntl(2, F_GETFD) != 0) std::_Exit(4);
+            std::fprintf(stderr, "logged\n");
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+    std::string logged;
+    std::getline(std::ifstream(dir + "/log.txt"), logged);
+    EXPECT_EQ(logged, "logged");
+    std::filesystem::remove_all(dir);
+}
+
+// Whichever of descriptors 0-2 the program starts without gets /dev/null,
+// the others stay as they were, and what opens next takes a number past them.
+TEST(startup_streams, a_closed_standard_descriptor_gets_dev_null)
+{
+    struct stat null_info {};
+    ASSERT_EQ(stat("/dev/null", &null_info), 0);
+    const std::vector<int> cases[] = {{2}, {0}, {1, 2}, {0, 1, 2}, {}};
+    for (const std::vector<int>& closed : cases) {
+        std::string what = "closed:";
+        for (int fd : closed) what += " " + std::to_string(fd);
+        EXPECT_EXIT(
+            {
+                // Each open one on a pipe of its own, to tell it from /dev/null.
+                int fds[2];
+                for (int fd = 0; fd <= 2; fd++) {
+                    if (pipe(fds) != 0 || dup2(fds[1], fd) != fd) std::_Exit(10);
+                    close(fds[0]);
+                    close(fds[1]);
+                }
+                for (int fd : closed) close(fd);
+                if (!open_standard_streams()) std::_Exit(3);
+                for (int fd = 0; fd <= 2; fd++) {
+                    struct stat info {};
+                    if (fstat(fd, &info) != 0) std::_Exit(4);
+                    const bool null = S_ISCHR(info.st_mode) && info.st_rdev == null_info.st_rdev;
+                    bool was_closed = false;
+                    for (int c : closed) was_closed |= c == fd;
+                    if (null != was_closed) std::_Exit(5 + fd);
+                }
+                const int next = open("/dev/null", O_RDONLY);
+                std::_Exit(next > 2 ? 0 : 9);
+            },
+            testing::ExitedWithCode(0), "")
+            << what << " (exit 3: not opened, 5-7: descriptor 0-2 wrong, 9: the next open took 0-2)";
+    }
 }
 
 // A driver that draws nowhere, come up on its own, is no display; named on

@@ -1,7 +1,9 @@
 // The program in a real X window (on an Xvfb of its own): the picture shape
 // chosen at start shows as it does after cycling to it; hang-up, interrupt
-// and terminate quit in order, saving; an automated run never waits on a box.
+// and terminate quit in order, saving; an automated run never waits on a box;
+// a program started without its standard streams keeps them from its display.
 #include "png_read.h"
+#include "synth_program_copy.h"
 #include "x_window_run.h"
 
 #include <csignal>
@@ -132,4 +134,60 @@ TEST_F(startup_window, automated_runs_never_wait_on_a_box)
                                       << read_file(folder + "/data/log.txt");
     EXPECT_NE(read_file(folder + "/data/log.txt").find("The list of the arcade set's members ("), std::string::npos)
         << read_file(folder + "/data/log.txt");
+}
+
+// Started without some of its standard descriptors (`2>&-`, a launcher that
+// closes them), the program must not let its display connection, a socket or
+// a file take their numbers, or its messages would go there: QN_PERF's timing
+// report, written every 120 passes as the window title shows it, would go
+// into the X connection and hang the game. It keeps drawing (the title keeps
+// changing, a line written each time), and a terminate ends it in order.
+TEST_F(startup_window, started_without_its_standard_streams_it_keeps_drawing)
+{
+    copy_program_with_synth_set(folder);
+    const struct {
+        const char* what;
+        std::vector<int> closed;
+        bool data_folder;  // else the loose set, whose error stream stays as it is
+    } cases[] = {
+        {"error stream closed", {2}, false},
+        {"all three closed", {0, 1, 2}, false},
+        {"error stream closed, the log in the data folder", {2}, true},
+    };
+    for (const auto& c : cases) {
+        const std::string saves = folder + (c.data_folder ? "/data/" : "/set/");
+        for (const char* f : {"nvram.sav", "eeprom.sav", "log.txt"}) fs::remove(saves + f);
+        std::vector<std::string> args = {"--interp", "--arcade", "--scale", "1", "--window"};
+        std::vector<std::string> env = {"QN_PERF=1"};
+        if (c.data_folder) env.push_back("QN_DATA=" + folder + "/data");
+        else args.push_back("set");
+        program_launch_t l = launch_in(folder, isolation_t::on_display, folder + "/quorren", args, env);
+        l.closed_fds = c.closed;
+        program_run& run = launch(l);
+
+        // Three timing reports in a row, each a line to the error stream.
+        std::string title;
+        int reports = 0;
+        ASSERT_TRUE(run.wait_for("three timing reports", [&] {
+            x_window_t w;
+            if (display->find_shown("pictures/s", long(run.pid()), w) && w.name != title) {
+                title = w.name;
+                reports++;
+            }
+            return reports >= 3;
+        })) << c.what << "; the last title: " << title << "\n" << read_file(saves + "log.txt");
+        const std::string log = fs::weakly_canonical(saves + "log.txt").string();
+        for (const int fd : c.closed) {
+            std::error_code ec;
+            const std::string entry = "/proc/" + std::to_string(run.pid()) + "/fd/" + std::to_string(fd);
+            const fs::path on = fs::read_symlink(entry, ec);
+            EXPECT_EQ(on, fd == 2 && c.data_folder ? log : "/dev/null") << c.what << ": descriptor " << fd;
+        }
+        if (c.data_folder) {
+            EXPECT_GE(occurrences(read_file(log), "pictures/s"), 3u) << c.what;
+        }
+        run.signal(SIGTERM);
+        ASSERT_TRUE(run.exits_with(0)) << c.what;
+        for (const char* f : {"nvram.sav", "eeprom.sav"}) EXPECT_TRUE(fs::exists(saves + f)) << c.what << ": " << f;
+    }
 }

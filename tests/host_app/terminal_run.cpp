@@ -43,8 +43,12 @@ terminal_run::terminal_run(const std::string& folder, const std::vector<std::str
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
 
+    wait_for_own_children();
     m_shell = forkpty(&m_master, nullptr, nullptr, nullptr);
     if (m_shell == 0) {
+        // A shell keeps a quit signal it started with ignored, and so would
+        // everything started from it.
+        start_with_default_signals();
         if (chdir(folder.c_str()) != 0) _exit(120);
         execve(argv[0], argv.data(), envp.data());
         _exit(121);
@@ -175,15 +179,4 @@ testing::AssertionResult child_exits_with(pid_t pid, int code, std::chrono::mill
     const int got = exit_code_of(status);
     if (got == code) return testing::AssertionSuccess();
     return testing::AssertionFailure() << "pid " << pid << " ended with exit code " << got << ", not " << code;
-}
-
-bool process_ended(pid_t pid)
-{
-    if (kill(pid, 0) != 0 && errno == ESRCH) return true;
-    // "PID (name) S ...": the state follows the last ')'.
-    const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
-    const size_t close = stat.rfind(')');
-    if (close == std::string::npos || close + 2 >= stat.size()) return true;
-    const char state = stat[close + 2];
-    return state == 'Z' || state == 'X';
 }

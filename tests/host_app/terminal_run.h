@@ -17,7 +17,9 @@ class terminal_run {
 public:
     // bash, with no start-up files, history or line editing, in folder; its
     // environment is the test's less any display, QN_ and SDL_ settings,
-    // with env ("NAME=value") set over it. Ready once its prompt shows.
+    // with env ("NAME=value") set over it. Its signals are as a terminal
+    // window starts it with, however the test was started. Ready once its
+    // prompt shows.
     terminal_run(const std::string& folder, const std::vector<std::string>& env);
     ~terminal_run();  // closes the terminal and ends the shell if still there
     terminal_run(const terminal_run&) = delete;
@@ -69,6 +71,3 @@ public:
 // ended with code (128 + a signal's number when one ended it). At the
 // deadline it is killed.
 testing::AssertionResult child_exits_with(pid_t pid, int code, std::chrono::milliseconds deadline = ready_deadline);
-
-// The process is gone or a zombie that no one has reaped yet.
-bool process_ended(pid_t pid);

@@ -1,5 +1,6 @@
 // The open-file dialog, with zenity missing and with a stand-in zenity on PATH.
 #include "SDL3/SDL.h"
+#include "program_run.h"
 
 #include <gtest/gtest.h>
 
@@ -87,6 +88,7 @@ case "$QN_FAKE_ZENITY_MODE" in
     printf '%s\n' /roms/kept.zip
     /bin/sleep 300 &
     printf '%s\n' $! > "$QN_FAKE_ZENITY_LOG.pid"
+    printf '%s\n' $$ > "$QN_FAKE_ZENITY_LOG.picker"
     exit 0 ;;
 esac
 for a in "$@"; do
@@ -160,6 +162,9 @@ class sdl_dialog : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // SIGCHLD at its default, as the program has it, however the tests
+        // were started: the picker is waited for.
+        wait_for_own_children();
         const char* path = std::getenv("PATH");
         saved_path = path ? path : "";
         folder = ::testing::TempDir() + "sdl_dialog_" + std::to_string(getpid());
@@ -172,6 +177,7 @@ protected:
     {
         setenv("PATH", saved_path.c_str(), 1);
         std::remove((log + ".pid").c_str());
+        std::remove((log + ".picker").c_str());
         std::remove((log + ".fds").c_str());
         std::remove((folder + "/zenity").c_str());
         std::remove(log.c_str());
@@ -195,11 +201,12 @@ protected:
         return lines;
     }
 
-    // The pid a "wait", "stubborn" or "orphan" stand-in wrote; 0 when none came.
-    pid_t written_pid()
+    // The pid a "wait", "stubborn" or "orphan" stand-in wrote (the orphan's
+    // own in ".picker"); 0 when none came.
+    pid_t written_pid(const char* file = ".pid")
     {
         pid_t pid = 0;
-        wait_until([&] { return bool(std::ifstream(log + ".pid") >> pid) && pid > 0; },
+        wait_until([&] { return bool(std::ifstream(log + file) >> pid) && pid > 0; },
                    std::chrono::seconds(60));
         return pid;
     }
@@ -375,7 +382,7 @@ TEST_F(sdl_dialog, every_descriptor_is_closed_after_a_pick)
             ASSERT_TRUE(result.wait()) << pick.mode;
         }
     }
-    // Closed by the program.
+    // Closed by the program, and closed before the picker could start.
     setenv("QN_FAKE_ZENITY_MODE", "wait", 1);
     for (int round = 0; round < 3; ++round) {
         std::remove((log + ".pid").c_str());
@@ -384,6 +391,26 @@ TEST_F(sdl_dialog, every_descriptor_is_closed_after_a_pick)
         ASSERT_GT(written_pid(), 0);
         qn_close_file_dialogs();
         ASSERT_TRUE(result.wait());
+    }
+    dialog_result early;
+    SDL_ShowOpenFileDialog(dialog_result::callback, &early, nullptr, nullptr, 0, nullptr, false);
+    qn_close_file_dialogs();
+    ASSERT_TRUE(early.wait());
+    // The picker ended while a child of its still holds the answer: the wait
+    // ends after the grace, or at once when the program closes the dialogs.
+    setenv("QN_FAKE_ZENITY_MODE", "orphan", 1);
+    for (const bool close_after_end : {false, false, true, true}) {
+        std::remove((log + ".pid").c_str());
+        std::remove((log + ".picker").c_str());
+        dialog_result result;
+        SDL_ShowOpenFileDialog(dialog_result::callback, &result, nullptr, nullptr, 0, nullptr, false);
+        if (close_after_end) {
+            const pid_t picker = written_pid(".picker");
+            ASSERT_GT(picker, 0);
+            ASSERT_TRUE(wait_until([&] { return ended(picker); }, std::chrono::seconds(60)));
+            qn_close_file_dialogs();
+        }
+        ASSERT_TRUE(result.wait()) << (close_after_end ? "closed" : "the grace");
     }
     // Could not be run at all.
     install_fake_zenity("#!/nonexistent/sh\n");
@@ -472,16 +499,18 @@ TEST_F(sdl_dialog, a_child_left_holding_the_answer_is_ended)
     setenv("QN_FAKE_ZENITY_MODE", "orphan", 1);
     dialog_result result;
     SDL_ShowOpenFileDialog(dialog_result::callback, &result, nullptr, nullptr, 0, nullptr, false);
+    // Held while it is still there (the answer comes after the grace), and
+    // only when it is this test's: never a process that got its pid later.
+    const pid_t pid = written_pid();
+    own_process sleeper(pid, "QN_FAKE_ZENITY_LOG=" + log);
     const bool answered = result.wait();
-    const pid_t sleeper = written_pid();
-    const bool sleeper_ended = sleeper > 0 && wait_until([&] { return ended(sleeper); },
-                                                         std::chrono::seconds(10));
-    if (sleeper > 0 && !sleeper_ended) kill(sleeper, SIGKILL);
+    const bool sleeper_ended = wait_until([&] { return sleeper.ended(); }, std::chrono::seconds(10));
+    if (!sleeper_ended) sleeper.kill();
     ASSERT_TRUE(answered);
     EXPECT_FALSE(result.failed) << result.error;
     EXPECT_EQ(result.files, std::vector<std::string>{"/roms/kept.zip"});
-    ASSERT_GT(sleeper, 0);
-    EXPECT_TRUE(sleeper_ended) << "the picker's child " << sleeper << " was left running";
+    ASSERT_TRUE(sleeper.held()) << "the picker's child (pid " << pid << ") was not found";
+    EXPECT_TRUE(sleeper_ended) << "the picker's child " << pid << " was left running";
 }
 
 } // namespace

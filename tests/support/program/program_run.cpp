@@ -10,6 +10,7 @@
 #include <iterator>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -113,13 +114,14 @@ program_run::program_run(const program_launch_t& launch)
     argv.push_back(nullptr);
     const std::string no_exec = "program_run: couldn't start " + launch.program + "\n";
 
+    wait_for_own_children();
     m_pid = fork();
     if (m_pid != 0) return;
-    for (const int sig : {SIGHUP, SIGINT, SIGTERM}) ::signal(sig, SIG_DFL);
-    for (const int sig : launch.ignored_signals) ::signal(sig, SIG_IGN);
+    start_with_default_signals(launch.ignored_signals, launch.blocked_signals);
     if (chdir(launch.folder.c_str()) != 0) _exit(120);
     if (launch.error_fd >= 0 ? dup2(launch.error_fd, 2) < 0 : !stream_to(2, launch.log)) _exit(121);
     if (!launch.out.empty() && !stream_to(1, launch.out)) _exit(121);
+    for (const int fd : launch.closed_fds) close(fd);
     execve(argv[0], argv.data(), envp.data());
     if (write(2, no_exec.data(), no_exec.size()) < 0) _exit(123);
     _exit(122);
@@ -226,6 +228,22 @@ testing::AssertionResult program_run::exits_with(int code, std::chrono::millisec
     return failure("ended with exit code " + std::to_string(m_exit_code) + ", not " + std::to_string(code));
 }
 
+void start_with_default_signals(const std::vector<int>& ignored, const std::vector<int>& blocked)
+{
+    for (const int sig : {SIGHUP, SIGINT, SIGTERM, SIGCHLD}) ::signal(sig, SIG_DFL);
+    for (const int sig : ignored) ::signal(sig, SIG_IGN);
+    sigset_t mask;
+    sigemptyset(&mask);
+    for (const int sig : blocked) sigaddset(&mask, sig);
+    sigprocmask(SIG_SETMASK, &mask, nullptr);
+}
+
+void wait_for_own_children()
+{
+    struct sigaction now {};
+    if (sigaction(SIGCHLD, nullptr, &now) == 0 && now.sa_handler == SIG_IGN) ::signal(SIGCHLD, SIG_DFL);
+}
+
 std::string seconds_text(std::chrono::milliseconds d)
 {
     char text[32];
@@ -272,6 +290,48 @@ unsigned long long signal_mask(pid_t pid, const char* field)
     return std::strtoull(status.c_str() + at + std::strlen(field) + 3, nullptr, 16);
 }
 
+own_process::own_process(pid_t pid, const std::string& entry)
+{
+    if (pid <= 0) return;
+    // Opened first, then checked: the environment read is that of the
+    // process the pidfd names, or of none.
+    m_fd = int(syscall(SYS_pidfd_open, pid, 0));
+    const std::string environment = read_file("/proc/" + std::to_string(pid) + "/environ");
+    if (m_fd >= 0 && ('\0' + environment).find('\0' + entry + '\0') == std::string::npos) {
+        close(m_fd);
+        m_fd = -1;
+    }
+}
+
+own_process::~own_process()
+{
+    if (m_fd >= 0) close(m_fd);
+}
+
+bool own_process::ended() const
+{
+    // A pidfd reads as ready once its process has ended.
+    pollfd p{m_fd, POLLIN, 0};
+    return m_fd < 0 || poll(&p, 1, 0) > 0;
+}
+
+void own_process::kill()
+{
+    // glibc 2.36's <sys/pidfd.h> lacks C linkage for C++: the calls direct.
+    if (m_fd >= 0) syscall(SYS_pidfd_send_signal, m_fd, SIGKILL, nullptr, 0);
+}
+
+bool process_ended(pid_t pid)
+{
+    if (::kill(pid, 0) != 0 && errno == ESRCH) return true;
+    // "PID (name) S ...": the state follows the last ')'.
+    const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos || close + 2 >= stat.size()) return true;
+    const char state = stat[close + 2];
+    return state == 'Z' || state == 'X';
+}
+
 std::string read_file(const std::string& path)
 {
     return read_from(path, 0);
@@ -298,6 +358,7 @@ testing::AssertionResult run_tool(const std::vector<std::string>& args, std::chr
     argv.push_back(nullptr);
     const std::string no_exec = "couldn't start " + args[0] + "\n";
 
+    wait_for_own_children();
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0)
         return testing::AssertionFailure() << command << ": no pipe: " << std::strerror(errno);

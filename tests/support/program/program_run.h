@@ -41,9 +41,13 @@ struct program_launch_t {
     std::vector<std::string> env;      // "NAME=value", set over the test's own environment
     std::vector<std::string> env_drop; // variables whose "NAME=value" starts with one of these go
     // Signals the program starts with set aside, as nohup or a script's `&`
-    // leaves them; the quit signals are otherwise at their defaults, however
-    // the test itself was started.
+    // leaves them; the quit signals and SIGCHLD are otherwise at their
+    // defaults, however the test itself was started.
     std::vector<int> ignored_signals;
+    // Signals the program starts with blocked; otherwise none.
+    std::vector<int> blocked_signals;
+    // Standard descriptors (0-2) the program starts without, as `2>&-` leaves it.
+    std::vector<int> closed_fds;
 };
 
 // program with args in folder, env set over what isolation leaves of the
@@ -99,6 +103,15 @@ private:
 };
 
 // The helpers' own pieces, for other helpers that start processes.
+// In a child between fork and exec: the signals it starts with are the same
+// however the test was started (nohup, a script's `&`, a launcher that
+// ignores SIGCHLD or blocks signals): the quit signals and SIGCHLD at their
+// defaults, nothing blocked; then ignored set aside and blocked blocked.
+void start_with_default_signals(const std::vector<int>& ignored = {}, const std::vector<int>& blocked = {});
+// In the test, before it starts a process it waits for: SIGCHLD at its
+// default, as a test started with it ignored (some launchers do) would have
+// the kernel reap its children unseen.
+void wait_for_own_children();
 // "1.5 s", for deadlines in failure messages.
 std::string seconds_text(std::chrono::milliseconds d);
 // How often text occurs in all (0 for an empty text).
@@ -115,6 +128,29 @@ std::string read_file(const std::string& path);
 // One of a process's signal sets from its status ("SigBlk", "SigIgn", ...),
 // bit n - 1 for signal n; all ones when it can't be read.
 unsigned long long signal_mask(pid_t pid, const char* field);
+
+// A process the test started, held by a pidfd so that a signal never reaches
+// another process that got its pid later.
+class own_process {
+public:
+    // Holds pid only when its environment holds entry ("NAME=value", naming
+    // something of this test's): the process is the one the test started.
+    own_process(pid_t pid, const std::string& entry);
+    ~own_process();
+    own_process(const own_process&) = delete;
+    own_process& operator=(const own_process&) = delete;
+    bool held() const { return m_fd >= 0; }
+    // It ended (a zombie or gone); also when not held.
+    bool ended() const;
+    // Kills it when held.
+    void kill();
+
+private:
+    int m_fd = -1;
+};
+
+// The process is gone or a zombie that no one has reaped yet.
+bool process_ended(pid_t pid);
 
 // An empty folder of the running test's own: <tmp>/qn_<prefix>_<pid>_<test>,
 // emptied when it was there (a failed run leaves its folder for a look).
