@@ -4,7 +4,6 @@
 #include <csignal>
 #include <cstdint>
 #include <ctime>
-#include <initializer_list>
 
 namespace {
 
@@ -25,6 +24,17 @@ int64_t now_ns()
     return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec + 1;
 }
 
+constexpr int quit_signals[] = {SIGHUP, SIGINT, SIGTERM};
+
+// A plain disposition (SIG_DFL or SIG_IGN); sigaction may be called from a handler.
+void set_disposition(int sig, void (*handler)(int))
+{
+    struct sigaction sa {};
+    sa.sa_handler = handler;
+    sigemptyset(&sa.sa_mask);
+    sigaction(sig, &sa, nullptr);
+}
+
 // True when this call began the end.
 bool begin_end(int64_t now)
 {
@@ -39,10 +49,7 @@ extern "C" void on_quit_signal(int sig)
     if (begin_end(now) || sig == SIGHUP) return;
     if (now - end_began.load() < together_ns.load()) return;
     // The default action, taken as soon as this handler returns.
-    struct sigaction sa {};
-    sa.sa_handler = SIG_DFL;
-    sigemptyset(&sa.sa_mask);
-    sigaction(sig, &sa, nullptr);
+    set_disposition(sig, SIG_DFL);
     raise(sig);
 }
 
@@ -56,7 +63,7 @@ void catch_quit_signals(std::chrono::nanoseconds together)
     sigemptyset(&sa.sa_mask);
     // Reads and writes that a signal interrupts go on: only the flag changes.
     sa.sa_flags = SA_RESTART;
-    for (int sig : {SIGHUP, SIGINT, SIGTERM}) {
+    for (int sig : quit_signals) {
         // Set aside by whoever started us (nohup, a script's `&`): it stays aside.
         struct sigaction before {};
         if (sigaction(sig, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
@@ -64,16 +71,10 @@ void catch_quit_signals(std::chrono::nanoseconds together)
     }
     sigset_t quit;
     sigemptyset(&quit);
-    for (int sig : {SIGHUP, SIGINT, SIGTERM}) sigaddset(&quit, sig);
+    for (int sig : quit_signals) sigaddset(&quit, sig);
     sigprocmask(SIG_UNBLOCK, &quit, nullptr);
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGPIPE, &ignore, nullptr);
-    struct sigaction by_default {};
-    by_default.sa_handler = SIG_DFL;
-    sigemptyset(&by_default.sa_mask);
-    sigaction(SIGCHLD, &by_default, nullptr);
+    set_disposition(SIGPIPE, SIG_IGN);
+    set_disposition(SIGCHLD, SIG_DFL);
 }
 
 bool quit_signal_caught() { return caught.load() != 0; }

@@ -137,16 +137,6 @@ std::set<int> handed_down_descriptors()
     return fds;
 }
 
-// Whether a process is gone, or no more than a zombie waiting for a reaper.
-bool ended(pid_t pid)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line)) return true;
-    const size_t name_end = line.rfind(')');
-    return name_end != std::string::npos && line.compare(name_end, 3, ") Z") == 0;
-}
-
 // Polls until done() holds or the deadline passes; whether it held.
 template <typename Done> bool wait_until(Done done, std::chrono::seconds deadline)
 {
@@ -407,7 +397,7 @@ TEST_F(sdl_dialog, every_descriptor_is_closed_after_a_pick)
         if (close_after_end) {
             const pid_t picker = written_pid(".picker");
             ASSERT_GT(picker, 0);
-            ASSERT_TRUE(wait_until([&] { return ended(picker); }, std::chrono::seconds(60)));
+            ASSERT_TRUE(wait_until([&] { return process_ended(picker); }, std::chrono::seconds(60)));
             qn_close_file_dialogs();
         }
         ASSERT_TRUE(result.wait()) << (close_after_end ? "closed" : "the grace");
