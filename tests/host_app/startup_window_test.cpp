@@ -165,6 +165,22 @@ TEST_F(startup_window, started_without_its_standard_streams_it_keeps_drawing)
         l.closed_fds = c.closed;
         program_run& run = launch(l);
 
+        // With its window up, the program's descriptors are all open: the
+        // standard numbers first, so a display connection on one shows here
+        // and not as a game that stops before its first timing report.
+        ASSERT_TRUE(window_shown(run, "^Quorren  [0-9]+x")) << c.what;
+        const std::string log = fs::weakly_canonical(saves + "log.txt").string();
+        bool kept = true;
+        for (const int fd : c.closed) {
+            std::error_code ec;
+            const std::string entry = "/proc/" + std::to_string(run.pid()) + "/fd/" + std::to_string(fd);
+            const fs::path on = fs::read_symlink(entry, ec);
+            const fs::path expected = fd == 2 && c.data_folder ? log : "/dev/null";
+            EXPECT_EQ(on, expected) << c.what << ": descriptor " << fd << " is " << on.string();
+            kept = kept && on == expected;
+        }
+        ASSERT_TRUE(kept) << c.what;
+
         // Three timing reports in a row, each a line to the error stream.
         std::string title;
         int reports = 0;
@@ -176,15 +192,11 @@ TEST_F(startup_window, started_without_its_standard_streams_it_keeps_drawing)
             }
             return reports >= 3;
         })) << c.what << "; the last title: " << title << "\n" << read_file(saves + "log.txt");
-        const std::string log = fs::weakly_canonical(saves + "log.txt").string();
-        for (const int fd : c.closed) {
-            std::error_code ec;
-            const std::string entry = "/proc/" + std::to_string(run.pid()) + "/fd/" + std::to_string(fd);
-            const fs::path on = fs::read_symlink(entry, ec);
-            EXPECT_EQ(on, fd == 2 && c.data_folder ? log : "/dev/null") << c.what << ": descriptor " << fd;
-        }
+        // Each report's line follows its title.
         if (c.data_folder) {
-            EXPECT_GE(occurrences(read_file(log), "pictures/s"), 3u) << c.what;
+            EXPECT_TRUE(run.wait_for("three timing lines in log.txt",
+                                     [&] { return occurrences(read_file(log), "pictures/s") >= 3; }))
+                << c.what << "\n" << read_file(log);
         }
         run.signal(SIGTERM);
         ASSERT_TRUE(run.exits_with(0)) << c.what;

@@ -1,7 +1,8 @@
 // The waits of program_run on shell scripts standing in for the program: a
 // sign shown, a program that never gets ready, one that ends first, and one
-// that does not end. Deadlines are short here where nothing has to happen
-// within them: the failures are the point.
+// that does not end; and own_process on a shell's background child. Deadlines
+// are short here where nothing has to happen within them: the failures are
+// the point.
 #include "program_run.h"
 
 #include <gmock/gmock.h>
@@ -9,10 +10,12 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -41,6 +44,55 @@ protected:
     }
 
     std::string folder;
+};
+
+// A shell with entry in its environment that starts a sleeper in the
+// background and says its pid at once, as a file picker's stand-in does, so
+// the pid is often read while the sleeper is still inside its exec. The shell
+// ends the sleeper, reaps it and ends when its input is closed.
+struct background_sleeper_t {
+    pid_t shell = -1;
+    pid_t sleeper = 0;
+    int input = -1;
+
+    explicit background_sleeper_t(const std::string& entry)
+    {
+        std::vector<std::string> env = environment_with({}, {entry});
+        std::vector<char*> envp;
+        for (std::string& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        const char* argv[] = {"/bin/sh", "-c", "/bin/sleep 300 </dev/null >/dev/null & echo $!; read _; kill $!; wait",
+                              nullptr};
+        int in[2], out[2];
+        if (pipe2(in, O_CLOEXEC) != 0) return;
+        if (pipe2(out, O_CLOEXEC) != 0) {
+            close(in[0]);
+            close(in[1]);
+            return;
+        }
+        shell = fork();
+        if (shell == 0) {
+            dup2(in[0], 0);
+            dup2(out[1], 1);
+            execve(argv[0], const_cast<char**>(argv), envp.data());
+            _exit(127);
+        }
+        close(in[0]);
+        close(out[1]);
+        input = in[1];
+        std::string said;
+        char c;
+        while (read(out[0], &c, 1) == 1 && c != '\n') said += c;
+        close(out[0]);
+        sleeper = pid_t(std::atol(said.c_str()));
+    }
+    ~background_sleeper_t()
+    {
+        if (input >= 0) close(input);
+        if (shell > 0) waitpid(shell, nullptr, 0);
+    }
+    background_sleeper_t(const background_sleeper_t&) = delete;
+    background_sleeper_t& operator=(const background_sleeper_t&) = delete;
 };
 
 }  // namespace
@@ -201,4 +253,41 @@ TEST(run_tool, a_hung_tool_is_killed_at_the_deadline_with_what_it_started)
     const auto end = std::chrono::steady_clock::now() + 10s;
     while (!dead() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(20ms);
     EXPECT_TRUE(dead()) << proc << ": " << read_file(proc + "/stat");
+}
+
+// A process the test started is held even when it is looked at inside its
+// exec, where its environment reads as empty for a moment; one whose
+// environment names something else is not, and a held one is seen to end.
+TEST(own_process, holds_its_own_process_while_it_starts_and_nothing_else)
+{
+    wait_for_own_children();
+    const std::string entry = "QN_OWN_PROCESS_PROBE=" + std::to_string(getpid());
+    constexpr int starts = 200;
+    int missed = 0;
+    for (int i = 0; i < starts; i++) {
+        pid_t pid = 0;
+        {
+            background_sleeper_t started(entry);
+            pid = started.sleeper;
+            ASSERT_GT(pid, 0) << "start " << i;
+            own_process sleeper(pid, entry);
+            missed += !sleeper.held();
+            if (!sleeper.held()) continue;
+            EXPECT_FALSE(sleeper.ended()) << "start " << i;
+            // The shell ends and reaps its sleeper.
+            close(started.input);
+            started.input = -1;
+            waitpid(started.shell, nullptr, 0);
+            started.shell = -1;
+            EXPECT_TRUE(sleeper.ended()) << "start " << i;
+        }
+        EXPECT_TRUE(process_ended(pid));
+    }
+    EXPECT_EQ(missed, 0) << "of " << starts << " sleepers of this test's, looked at as they started";
+
+    background_sleeper_t other("QN_OWN_PROCESS_PROBE=another");
+    ASSERT_GT(other.sleeper, 0);
+    own_process not_ours(other.sleeper, entry);
+    EXPECT_FALSE(not_ours.held());
+    EXPECT_FALSE(process_ended(other.sleeper)) << "it was still running when it was refused";
 }

@@ -23,6 +23,9 @@ using clock_type = std::chrono::steady_clock;
 
 // How often a wait looks again; not a guess at how long anything takes.
 constexpr std::chrono::milliseconds poll_step{20};
+// How long a process may read as having no environment while it starts: its
+// exec, which a loaded machine can stretch well past the usual microseconds.
+constexpr std::chrono::milliseconds starting_deadline{5000};
 // The end of a long log is the part that says what went wrong.
 constexpr size_t log_shown = 16384;
 
@@ -296,8 +299,18 @@ own_process::own_process(pid_t pid, const std::string& entry)
     // Opened first, then checked: the environment read is that of the
     // process the pidfd names, or of none.
     m_fd = int(syscall(SYS_pidfd_open, pid, 0));
-    const std::string environment = read_file("/proc/" + std::to_string(pid) + "/environ");
-    if (m_fd >= 0 && ('\0' + environment).find('\0' + entry + '\0') == std::string::npos) {
+    if (m_fd < 0) return;
+    // A process inside execve (a shell's `&` child, its pid said at once)
+    // reads as having no environment for a moment: read again until it has
+    // one or ends. One whose environment is there is judged at once.
+    const std::string path = "/proc/" + std::to_string(pid) + "/environ";
+    const auto end = clock_type::now() + starting_deadline;
+    std::string environment = read_file(path);
+    while (environment.empty() && !ended() && clock_type::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        environment = read_file(path);
+    }
+    if (('\0' + environment).find('\0' + entry + '\0') == std::string::npos) {
         close(m_fd);
         m_fd = -1;
     }

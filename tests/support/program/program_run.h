@@ -135,6 +135,8 @@ class own_process {
 public:
     // Holds pid only when its environment holds entry ("NAME=value", naming
     // something of this test's): the process is the one the test started.
+    // One still in its exec, whose environment reads as empty, is waited
+    // for (a few seconds at most) until it has one or ends.
     own_process(pid_t pid, const std::string& entry);
     ~own_process();
     own_process(const own_process&) = delete;
