@@ -56,6 +56,14 @@ protected:
                 "SDL_AUDIODRIVER=dummy", "QN_DATA=" + folder + "/data", "QN_PICKER_PID_FILE=" + folder + "/picker_pid"};
     }
 
+    // The program started with env() as its whole QN_, SDL_ and PATH setting.
+    program_launch_t program_launch(const std::vector<std::string>& args, const std::vector<std::string>& env) const
+    {
+        program_launch_t l = launch_in(folder, isolation_t::none, folder + "/quorren", args, env);
+        l.env_drop = {"DISPLAY=", "WAYLAND_DISPLAY=", "QN_", "SDL_", "PATH="};
+        return l;
+    }
+
     // The picker open: its pid.
     testing::AssertionResult picker_opens(const std::function<bool()>& program_running)
     {
@@ -135,9 +143,7 @@ TEST_F(picker_run, the_picker_never_outlives_the_program)
     };
     for (const auto& c : cases) {
         fs::remove(folder + "/picker_pid");
-        program_launch_t l = launch_in(folder, isolation_t::none, folder + "/quorren", {"--interp"}, env());
-        l.env_drop = {"DISPLAY=", "WAYLAND_DISPLAY=", "QN_", "SDL_", "PATH="};
-        proc = std::make_unique<program_run>(l);
+        proc = std::make_unique<program_run>(program_launch({"--interp"}, env()));
         program_run& run = *proc;
         ASSERT_TRUE(picker_opens([&] { return !process_ended(run.pid()); })) << c.what;
         run.signal(c.sig);
@@ -159,9 +165,7 @@ TEST_F(picker_run, a_pick_comes_through_when_started_with_child_ends_ignored)
     std::vector<std::string> e = env();
     e.push_back("QN_PICKER_ANSWER=" + folder + "/picked/qn.zip");
     e.push_back("QN_PERF=1");
-    program_launch_t l =
-        launch_in(folder, isolation_t::none, folder + "/quorren", {"--interp", "--arcade", "--scale", "1"}, e);
-    l.env_drop = {"DISPLAY=", "WAYLAND_DISPLAY=", "QN_", "SDL_", "PATH="};
+    program_launch_t l = program_launch({"--interp", "--arcade", "--scale", "1"}, e);
     l.ignored_signals = {SIGCHLD};
     proc = std::make_unique<program_run>(l);
     program_run& run = *proc;

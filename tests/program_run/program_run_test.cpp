@@ -48,8 +48,7 @@ protected:
 
 // A shell with entry in its environment that starts a sleeper in the
 // background and says its pid at once, as a file picker's stand-in does, so
-// the pid is often read while the sleeper is still inside its exec. The shell
-// ends the sleeper, reaps it and ends when its input is closed.
+// the pid is often read while the sleeper is still inside its exec.
 struct background_sleeper_t {
     pid_t shell = -1;
     pid_t sleeper = 0;
@@ -86,10 +85,13 @@ struct background_sleeper_t {
         close(out[0]);
         sleeper = pid_t(std::atol(said.c_str()));
     }
-    ~background_sleeper_t()
+    ~background_sleeper_t() { end(); }
+    // The shell ends its sleeper and itself; both are reaped on return.
+    void end()
     {
         if (input >= 0) close(input);
         if (shell > 0) waitpid(shell, nullptr, 0);
+        input = shell = -1;
     }
     background_sleeper_t(const background_sleeper_t&) = delete;
     background_sleeper_t& operator=(const background_sleeper_t&) = delete;
@@ -274,11 +276,7 @@ TEST(own_process, holds_its_own_process_while_it_starts_and_nothing_else)
             missed += !sleeper.held();
             if (!sleeper.held()) continue;
             EXPECT_FALSE(sleeper.ended()) << "start " << i;
-            // The shell ends and reaps its sleeper.
-            close(started.input);
-            started.input = -1;
-            waitpid(started.shell, nullptr, 0);
-            started.shell = -1;
+            started.end();
             EXPECT_TRUE(sleeper.ended()) << "start " << i;
         }
         EXPECT_TRUE(process_ended(pid));
