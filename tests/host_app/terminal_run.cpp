@@ -35,13 +35,9 @@ std::vector<std::string> shell_environment(const std::string& folder, const std:
 terminal_run::terminal_run(const std::string& folder, const std::vector<std::string>& env)
 {
     std::vector<std::string> vars = shell_environment(folder, env);
-    std::vector<char*> envp;
-    for (std::string& v : vars) envp.push_back(v.data());
-    envp.push_back(nullptr);
+    const std::vector<char*> envp = exec_list(vars);
     std::vector<std::string> args = {"/bin/bash", "--norc", "--noprofile", "--noediting", "-i"};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
+    const std::vector<char*> argv = exec_list(args);
 
     wait_for_own_children();
     m_shell = forkpty(&m_master, nullptr, nullptr, nullptr);

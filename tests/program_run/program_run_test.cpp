@@ -57,11 +57,10 @@ struct background_sleeper_t {
     explicit background_sleeper_t(const std::string& entry)
     {
         std::vector<std::string> env = environment_with({}, {entry});
-        std::vector<char*> envp;
-        for (std::string& e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        const char* argv[] = {"/bin/sh", "-c", "/bin/sleep 300 </dev/null >/dev/null & echo $!; read _; kill $!; wait",
-                              nullptr};
+        const std::vector<char*> envp = exec_list(env);
+        std::vector<std::string> args = {"/bin/sh", "-c",
+                                         "/bin/sleep 300 </dev/null >/dev/null & echo $!; read _; kill $!; wait"};
+        const std::vector<char*> argv = exec_list(args);
         int in[2], out[2];
         if (pipe2(in, O_CLOEXEC) != 0) return;
         if (pipe2(out, O_CLOEXEC) != 0) {
@@ -71,9 +70,11 @@ struct background_sleeper_t {
         }
         shell = fork();
         if (shell == 0) {
+            // Its `kill $!` must end the sleeper however the test was started.
+            start_with_default_signals();
             dup2(in[0], 0);
             dup2(out[1], 1);
-            execve(argv[0], const_cast<char**>(argv), envp.data());
+            execve(argv[0], argv.data(), envp.data());
             _exit(127);
         }
         close(in[0]);

@@ -107,14 +107,10 @@ program_run::program_run(const program_launch_t& launch)
     m_out_start = file_size_or_zero(m_out_path);
     // Everything the child needs is built before the fork.
     std::vector<std::string> env = child_environment(launch);
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
+    const std::vector<char*> envp = exec_list(env);
     std::vector<std::string> args{launch.program};
     args.insert(args.end(), launch.args.begin(), launch.args.end());
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
+    const std::vector<char*> argv = exec_list(args);
     const std::string no_exec = "program_run: couldn't start " + launch.program + "\n";
 
     wait_for_own_children();
@@ -247,6 +243,14 @@ void wait_for_own_children()
     if (sigaction(SIGCHLD, nullptr, &now) == 0 && now.sa_handler == SIG_IGN) ::signal(SIGCHLD, SIG_DFL);
 }
 
+std::vector<char*> exec_list(std::vector<std::string>& strings)
+{
+    std::vector<char*> list;
+    for (std::string& s : strings) list.push_back(s.data());
+    list.push_back(nullptr);
+    return list;
+}
+
 std::string seconds_text(std::chrono::milliseconds d)
 {
     char text[32];
@@ -366,9 +370,7 @@ testing::AssertionResult run_tool(const std::vector<std::string>& args, std::chr
     for (const std::string& a : args) command += (command.empty() ? "" : " ") + a;
     if (args.empty()) return testing::AssertionFailure() << "run_tool: no command";
     std::vector<std::string> copy = args;
-    std::vector<char*> argv;
-    for (std::string& a : copy) argv.push_back(a.data());
-    argv.push_back(nullptr);
+    const std::vector<char*> argv = exec_list(copy);
     const std::string no_exec = "couldn't start " + args[0] + "\n";
 
     wait_for_own_children();

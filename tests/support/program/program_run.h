@@ -112,6 +112,9 @@ void start_with_default_signals(const std::vector<int>& ignored = {}, const std:
 // default, as a test started with it ignored (some launchers do) would have
 // the kernel reap its children unseen.
 void wait_for_own_children();
+// What execve takes for strings: a pointer to each, then a null. The
+// pointers are into strings, which must outlive the list.
+std::vector<char*> exec_list(std::vector<std::string>& strings);
 // "1.5 s", for deadlines in failure messages.
 std::string seconds_text(std::chrono::milliseconds d);
 // How often text occurs in all (0 for an empty text).
