@@ -18,6 +18,7 @@ a usage or set-up error.
 """
 
 import argparse
+import collections
 import json
 import os
 import re
@@ -89,10 +90,10 @@ def listed_tests(command, folder, env, pattern):
 
 def copy_counts(log_text):
     """(runs completed, runs of those with a failed test, times each test failed) in one copy's output."""
-    runs, failed_runs, failures, failed_here = 0, 0, {}, False
+    runs, failed_runs, failures, failed_here = 0, 0, collections.Counter(), False
     for line in log_text.splitlines():
         if m := TEST_FAILED.match(line):
-            failures[m.group(1)] = failures.get(m.group(1), 0) + 1
+            failures[m.group(1)] += 1
             failed_here = True
         elif ITERATION_END.match(line):
             runs += 1
@@ -153,7 +154,7 @@ def main():
                 cwd=folder, env=env, stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT)))
 
     total = copies * each
-    failed_runs, failures, copy_faults = 0, {}, []
+    failed_runs, failures, copy_faults = 0, collections.Counter(), []
     for path, proc in started:
         try:
             status = proc.wait()
@@ -162,8 +163,7 @@ def main():
             fail(f"interrupted; the copies' output so far is in {logs}")
         with open(path, errors="replace") as f:
             runs, failed, failed_tests = copy_counts(f.read())
-        for test, n in failed_tests.items():
-            failures[test] = failures.get(test, 0) + n
+        failures.update(failed_tests)
         # A run that never finished failed as well.
         failed_runs += failed + max(0, each - runs)
         if runs < each:

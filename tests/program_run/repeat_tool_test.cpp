@@ -22,22 +22,18 @@ protected:
     void SetUp() override { folder = fresh_test_folder("repeat_tool"); }
     void TearDown() override { fs::remove_all(folder); }
 
-    // The tool with args, its build folder build; its exit code and what it printed.
-    int run(const std::vector<std::string>& args, const std::string& build, std::string& printed)
+    // The tool with args, its build folder build, ends with code; printed gets what it printed.
+    testing::AssertionResult run(int code, const std::vector<std::string>& args, const std::string& build,
+                                 std::string& printed)
     {
         const char* path = std::getenv("PATH");
         program_launch_t l = launch_in(folder, isolation_t::none, std::string(QN_SOURCE_DIR) + "/tools/repeat_test.py",
                                        args, {"QN_BUILD_DIR=" + build, std::string("PATH=") + (path ? path : "/usr/bin:/bin")});
         l.out = "out.txt";
         program_run tool(l);
-        for (int code : {0, 1, 2}) {
-            if (tool.exits_with(code)) {
-                printed = tool.out() + tool.log();
-                return code;
-            }
-        }
+        testing::AssertionResult ended = tool.exits_with(code);
         printed = tool.out() + tool.log();
-        return -1;
+        return ended;
     }
 
     std::string folder;
@@ -78,12 +74,12 @@ TEST_F(repeat_tool, counts_the_runs_that_passed)
         std::vector<std::string> args = c.args;
         args.insert(args.end(), {"--", REPEAT_FIXTURE_PATH});
         std::string printed;
-        EXPECT_EQ(run(args, folder, printed), c.code) << c.what << ":\n" << printed;
+        EXPECT_TRUE(run(c.code, args, folder, printed)) << c.what << ":\n" << printed;
         for (const std::string& text : c.printed) EXPECT_THAT(printed, HasSubstr(text)) << c.what;
     }
 
     std::string printed;
-    EXPECT_EQ(run({"--runs", "2", "--", "/bin/false"}, folder, printed), 2) << printed;
+    EXPECT_TRUE(run(2, {"--runs", "2", "--", "/bin/false"}, folder, printed)) << printed;
     EXPECT_THAT(printed, HasSubstr("is it a GoogleTest program?"));
 }
 
@@ -106,15 +102,15 @@ TEST_F(repeat_tool, runs_a_ctest_entry_as_ctest_does)
     std::string printed;
     std::vector<std::string> by_name = args;
     by_name.push_back("fixture_entry");
-    EXPECT_EQ(run(by_name, build, printed), 0) << printed;
+    EXPECT_TRUE(run(0, by_name, build, printed)) << printed;
     EXPECT_THAT(printed, HasSubstr("fixture_entry: 4 of 4 runs passed"));
     EXPECT_TRUE(fs::exists(build + "/repeat_logs/fixture_entry/copy-2.log"));
 
     std::vector<std::string> direct = args;
     direct.insert(direct.end(), {"--", REPEAT_FIXTURE_PATH});
-    EXPECT_EQ(run(direct, build, printed), 1) << printed;
+    EXPECT_TRUE(run(1, direct, build, printed)) << printed;
     EXPECT_THAT(printed, HasSubstr("0 of 4 runs passed"));
 
-    EXPECT_EQ(run({"no_such_entry"}, build, printed), 2) << printed;
+    EXPECT_TRUE(run(2, {"no_such_entry"}, build, printed)) << printed;
     EXPECT_THAT(printed, HasSubstr("no test named no_such_entry"));
 }
